@@ -1,0 +1,14 @@
+#include "ExecutableDir.h"
+
+#include <filesystem>
+
+namespace qv {
+
+std::string ExecutableDir() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::filesystem::current_path().string();
+  return exe.parent_path().string();
+}
+
+}  // namespace qv

@@ -1,0 +1,165 @@
+#include "MainThread.h"
+
+#include <unistd.h>
+
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+#include "Threads.h"
+
+namespace qv {
+
+struct TMainThreadQueue::Item {
+  std::function<void()> fn;
+  std::exception_ptr error;
+  bool done = false;
+  std::condition_variable finished;
+};
+
+TMainThreadQueue::TMainThreadQueue() : mainThreadId_(CurrentThreadId()) {}
+
+TMainThreadQueue::~TMainThreadQueue() {
+  std::unique_lock lock(mutex_);
+  closed_ = true;
+  // A worker still waiting must not hang forever on a queue that will never be pumped.
+  for (auto& item : items_) {
+    item->error = std::make_exception_ptr(std::runtime_error("main thread dispatcher closed"));
+    item->done = true;
+    item->finished.notify_all();
+  }
+  items_.clear();
+}
+
+bool TMainThreadQueue::IsMainThread() const { return CurrentThreadId() == mainThreadId_; }
+
+void TMainThreadQueue::SetWakeup(std::function<void()> wakeup) {
+  std::lock_guard lock(mutex_);
+  wakeup_ = std::move(wakeup);
+}
+
+void TMainThreadQueue::RunAndWait(const std::function<void()>& fn) {
+  if (IsMainThread()) {
+    fn();
+    return;
+  }
+  auto item = std::make_shared<Item>();
+  item->fn = fn;
+  std::function<void()> wakeup;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) throw std::runtime_error("main thread dispatcher closed");
+    items_.push_back(item);
+    wakeup = wakeup_;
+  }
+  queued_.notify_all();
+  if (wakeup) wakeup();
+  std::unique_lock lock(mutex_);
+  item->finished.wait(lock, [&] { return item->done; });
+  if (item->error) std::rethrow_exception(item->error);
+}
+
+int TMainThreadQueue::RunQueued(std::unique_lock<std::mutex>& lock) {
+  int count = 0;
+  while (!items_.empty()) {
+    std::shared_ptr<Item> item = items_.front();
+    items_.pop_front();
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      item->fn();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    item->error = error;
+    item->done = true;
+    item->finished.notify_all();
+    ++count;
+  }
+  return count;
+}
+
+int TMainThreadQueue::ProcessPending() {
+  std::unique_lock lock(mutex_);
+  return RunQueued(lock);
+}
+
+int TMainThreadQueue::ProcessPendingFor(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  queued_.wait_for(lock, timeout, [&] { return !items_.empty(); });
+  return RunQueued(lock);
+}
+
+namespace {
+
+std::mutex& DispatcherMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::shared_ptr<IMainThreadDispatcher>& DispatcherSlot() {
+  static std::shared_ptr<IMainThreadDispatcher> slot;
+  return slot;
+}
+
+// The default queue's main thread is the process's first thread, whoever asks first.
+class TProcessMainQueue final : public IMainThreadDispatcher {
+ public:
+  bool IsMainThread() const override { return CurrentThreadId() == static_cast<std::uint32_t>(::getpid()); }
+  void RunAndWait(const std::function<void()>& fn) override { queue_.RunAndWait(fn); }
+  int ProcessPending() override { return queue_.ProcessPending(); }
+  int ProcessPendingFor(std::chrono::milliseconds t) override { return queue_.ProcessPendingFor(t); }
+
+ private:
+  TMainThreadQueue queue_;
+};
+
+std::shared_ptr<IMainThreadDispatcher> CurrentDispatcher() {
+  std::lock_guard lock(DispatcherMutex());
+  auto& slot = DispatcherSlot();
+  if (!slot) slot = std::make_shared<TProcessMainQueue>();
+  return slot;
+}
+
+}  // namespace
+
+void SetMainThreadDispatcher(std::shared_ptr<IMainThreadDispatcher> dispatcher) {
+  std::lock_guard lock(DispatcherMutex());
+  DispatcherSlot() = std::move(dispatcher);
+}
+
+IMainThreadDispatcher& MainThreadDispatcher() {
+  // The slot keeps the dispatcher alive; replacing it while workers use it is a caller error.
+  return *CurrentDispatcher();
+}
+
+bool IsMainThread() { return CurrentDispatcher()->IsMainThread(); }
+
+void RunInMainThread(const std::function<void()>& fn) {
+  auto dispatcher = CurrentDispatcher();
+  if (dispatcher->IsMainThread()) {
+    fn();
+    return;
+  }
+  dispatcher->RunAndWait(fn);
+}
+
+int ProcessPendingMessages() {
+  auto dispatcher = CurrentDispatcher();
+  return dispatcher->IsMainThread() ? dispatcher->ProcessPending() : 0;
+}
+
+void WaitWhileServing(const std::function<bool()>& done, std::chrono::milliseconds poll) {
+  auto dispatcher = CurrentDispatcher();
+  const bool main = dispatcher->IsMainThread();
+  while (!done()) {
+    if (main) {
+      dispatcher->ProcessPendingFor(poll);
+    } else {
+      std::this_thread::sleep_for(poll);
+    }
+  }
+}
+
+}  // namespace qv

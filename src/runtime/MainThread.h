@@ -1,0 +1,73 @@
+// Reaching the main thread from worker threads without depending on a GUI toolkit.
+//
+// The non-visual libraries hand work to the main thread through one dispatcher. The default
+// is TMainThreadQueue, a plain queue that the main thread pumps; a GUI installs a queue whose
+// wake-up callback posts "run what is pending" into its own event loop.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace qv {
+
+class IMainThreadDispatcher {
+ public:
+  virtual ~IMainThreadDispatcher() = default;
+  virtual bool IsMainThread() const = 0;
+  // Called from a worker: runs fn on the main thread and waits for it. An exception thrown
+  // by fn is rethrown in the caller.
+  virtual void RunAndWait(const std::function<void()>& fn) = 0;
+  // Called on the main thread: runs every pending item; returns how many ran.
+  virtual int ProcessPending() = 0;
+  // Called on the main thread: waits up to timeout for an item, running what arrives.
+  virtual int ProcessPendingFor(std::chrono::milliseconds timeout) = 0;
+};
+
+class TMainThreadQueue final : public IMainThreadDispatcher {
+ public:
+  // The calling thread becomes the main thread.
+  TMainThreadQueue();
+  ~TMainThreadQueue() override;
+
+  bool IsMainThread() const override;
+  void RunAndWait(const std::function<void()>& fn) override;
+  int ProcessPending() override;
+  int ProcessPendingFor(std::chrono::milliseconds timeout) override;
+
+  // Called (from the queuing thread) each time an item is queued; it must only wake the
+  // main thread, never run the item itself.
+  void SetWakeup(std::function<void()> wakeup);
+
+ private:
+  struct Item;
+  int RunQueued(std::unique_lock<std::mutex>& lock);
+
+  const std::uint32_t mainThreadId_;
+  std::mutex mutex_;  // guards everything below
+  std::condition_variable queued_;
+  std::deque<std::shared_ptr<Item>> items_;
+  std::function<void()> wakeup_;
+  bool closed_ = false;
+};
+
+// Installs the process's dispatcher (null restores the default queue, whose main thread is
+// the process's first thread).
+void SetMainThreadDispatcher(std::shared_ptr<IMainThreadDispatcher> dispatcher);
+IMainThreadDispatcher& MainThreadDispatcher();
+
+bool IsMainThread();
+// Runs fn on the main thread: at once when called there, otherwise through the dispatcher,
+// blocking until the main thread has run it.
+void RunInMainThread(const std::function<void()>& fn);
+// On the main thread: runs what workers are waiting to have run there.
+int ProcessPendingMessages();
+// On the main thread: waits until done() holds, running pending main-thread work meanwhile,
+// so that a worker delivering an event through the main thread never dead-locks the wait.
+void WaitWhileServing(const std::function<bool()>& done,
+                      std::chrono::milliseconds poll = std::chrono::milliseconds(10));
+
+}  // namespace qv
