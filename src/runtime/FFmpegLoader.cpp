@@ -40,6 +40,11 @@ const TLibraryItem kLibraries[LibraryKindCount] = {
 constexpr TLibraryKind kDependencyOrder[] = {lkAVUtil, lkSwResample, lkSwScale,
                                              lkAVCodec, lkAVFormat,  lkAVFilter};
 
+// Unloading unmaps the entry points' module but not its memory: FFmpeg's own dependencies
+// (hardware-acceleration and codec libraries) keep process-wide state that cannot be torn down
+// cleanly, so a module once loaded stays mapped and is reused by the next load.
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -84,7 +89,7 @@ bool TFFmpegLoader::OpenLibrary(TLibraryKind kind) {
       if (!kLibraries[kind].dependencies.Contains(dep)) continue;
       const std::string depPath = folder + LibraryFileName(dep);
       if (!IsRegularFile(depPath)) continue;
-      void* h = dlopen(depPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+      void* h = dlopen(depPath.c_str(), kOpenFlags);
       if (h == nullptr) {
         lastError_ = Format("Load library %s error: %s", (folder + file).c_str(), DlErrorText().c_str());
         for (void* d : st.Dependencies) dlclose(d);
@@ -93,9 +98,9 @@ bool TFFmpegLoader::OpenLibrary(TLibraryKind kind) {
       }
       st.Dependencies.push_back(h);
     }
-    st.Handle = dlopen((folder + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    st.Handle = dlopen((folder + file).c_str(), kOpenFlags);
   } else {
-    st.Handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    st.Handle = dlopen(file.c_str(), kOpenFlags);
   }
   if (st.Handle == nullptr) {
     lastError_ = Format("Load library %s error: %s", (folder + file).c_str(), DlErrorText().c_str());

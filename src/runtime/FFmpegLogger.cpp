@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cinttypes>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -121,7 +122,9 @@ void TFFLogger::LogCallback(void* ctx, int level, const char* fmt, va_list args)
 
   std::string prefix;
   if (ctx != nullptr) {
-    const AVClass* cls = *static_cast<const AVClass* const*>(ctx);
+    // The first field of every library object points to its class description.
+    const AVClass* cls = nullptr;
+    std::memcpy(&cls, ctx, sizeof cls);
     if (cls != nullptr && cls->item_name != nullptr) {
       char head[128];
       std::snprintf(head, sizeof head, "[%s @ %0*" PRIXPTR "]", cls->item_name(ctx),

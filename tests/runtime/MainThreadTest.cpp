@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "runtime/FFmpegLogger.h"
+#include "runtime/MainThread.h"
+#include "runtime/Threads.h"
+
+namespace qv {
+namespace {
+
+TEST(MainThreadTest, WorkersRunCodeOnTheMainThreadWhileItServes) {
+  ASSERT_TRUE(IsMainThread());
+  const std::uint32_t mainId = CurrentThreadId();
+  std::atomic<int> done{0};
+  std::vector<std::uint32_t> ranOn;  // touched only on the main thread
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 4; ++i)
+    workers.emplace_back([&] {
+      for (int j = 0; j < 25; ++j) RunInMainThread([&] { ranOn.push_back(CurrentThreadId()); });
+      ++done;
+    });
+  WaitWhileServing([&] { return done.load() == 4; });
+  for (auto& w : workers) w.join();
+  ASSERT_EQ(ranOn.size(), 100u);
+  for (auto id : ranOn) EXPECT_EQ(id, mainId);
+}
+
+TEST(MainThreadTest, AnExceptionReachesTheWaitingWorker) {
+  std::atomic<bool> finished{false};
+  std::string caught;
+  std::thread worker([&] {
+    try {
+      RunInMainThread([] { throw std::runtime_error("handler failed"); });
+    } catch (const std::exception& e) {
+      caught = e.what();
+    }
+    finished = true;
+  });
+  WaitWhileServing([&] { return finished.load(); });
+  worker.join();
+  EXPECT_EQ(caught, "handler failed");
+}
+
+TEST(MainThreadTest, TheMainThreadsOwnCallRunsAtOnce) {
+  int ran = 0;
+  RunInMainThread([&] { ++ran; });
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(MainThreadTest, ConcurrentLogDeliveriesKeepTheirOwnContents) {
+  TFFLogger& logger = GetLogger();
+  logger.SetTriggerEventInMainThread(true);
+  logger.SetLogLevel(llInfo);
+  std::vector<std::pair<std::uint32_t, std::string>> seen;  // main thread only
+  logger.SetOnLog([&](const void*, std::uint32_t tid, TLogLevel, const std::string& msg) {
+    EXPECT_TRUE(IsMainThread());
+    seen.emplace_back(tid, msg);
+  });
+  std::atomic<int> done{0};
+  std::vector<std::thread> workers;
+  std::vector<std::uint32_t> ids(3);
+  for (int t = 0; t < 3; ++t)
+    workers.emplace_back([&, t] {
+      ids[t] = CurrentThreadId();
+      for (int i = 0; i < 50; ++i) logger.Log(nullptr, llInfo, "thread %d line %d", t, i);
+      ++done;
+    });
+  WaitWhileServing([&] { return done.load() == 3; });
+  for (auto& w : workers) w.join();
+  logger.SetOnLog(nullptr);
+  ASSERT_EQ(seen.size(), 150u);
+  int next[3] = {};
+  for (auto& [tid, msg] : seen) {
+    const int t = static_cast<int>(std::find(ids.begin(), ids.end(), tid) - ids.begin());
+    ASSERT_LT(t, 3);
+    EXPECT_EQ(msg, "thread " + std::to_string(t) + " line " + std::to_string(next[t]++));
+  }
+}
+
+}  // namespace
+}  // namespace qv
