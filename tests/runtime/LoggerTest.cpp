@@ -152,7 +152,9 @@ TEST_P(LoggerLevelTest, ProgramMessagesPassByLevel) {
   logger.SetLogLevel(GetParam().setting);
   logger.Log(this, GetParam().message, "message %d", 1);
   EXPECT_EQ(Events().size(), GetParam().delivered ? 1u : 0u);
-  if (GetParam().delivered) EXPECT_EQ(Events()[0].msg, "message 1");
+  if (GetParam().delivered) {
+    EXPECT_EQ(Events()[0].msg, "message 1");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LoggerLevelTest,
@@ -164,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, LoggerLevelTest,
                                            LevelCase{llQuiet, llError, false},
                                            LevelCase{llQuiet, llQuiet, true},
                                            LevelCase{llInfo, llDebug, false}),
-                         [](const auto& info) {
-                           return "Setting" + std::to_string(info.param.setting) + "Message" +
-                                  std::to_string(info.param.message);
+                         [](const auto& testCase) {
+                           return "Setting" + std::to_string(testCase.param.setting) +
+                                  "Message" + std::to_string(testCase.param.message);
                          });
 
 TEST_F(LoggerTest, QuietTellsTheLibraryMinusEight) {
