@@ -19,6 +19,8 @@ struct TMainThreadQueue::Item {
 
 TMainThreadQueue::TMainThreadQueue() : mainThreadId_(CurrentThreadId()) {}
 
+TMainThreadQueue::TMainThreadQueue(std::uint32_t mainThreadId) : mainThreadId_(mainThreadId) {}
+
 TMainThreadQueue::~TMainThreadQueue() {
   std::unique_lock lock(mutex_);
   closed_ = true;
@@ -103,22 +105,11 @@ std::shared_ptr<IMainThreadDispatcher>& DispatcherSlot() {
   return slot;
 }
 
-// The default queue's main thread is the process's first thread, whoever asks first.
-class TProcessMainQueue final : public IMainThreadDispatcher {
- public:
-  bool IsMainThread() const override { return CurrentThreadId() == static_cast<std::uint32_t>(::getpid()); }
-  void RunAndWait(const std::function<void()>& fn) override { queue_.RunAndWait(fn); }
-  int ProcessPending() override { return queue_.ProcessPending(); }
-  int ProcessPendingFor(std::chrono::milliseconds t) override { return queue_.ProcessPendingFor(t); }
-
- private:
-  TMainThreadQueue queue_;
-};
-
 std::shared_ptr<IMainThreadDispatcher> CurrentDispatcher() {
   std::lock_guard lock(DispatcherMutex());
   auto& slot = DispatcherSlot();
-  if (!slot) slot = std::make_shared<TProcessMainQueue>();
+  // The default queue's main thread is the process's first thread, whichever thread asks first.
+  if (!slot) slot = std::make_shared<TMainThreadQueue>(static_cast<std::uint32_t>(::getpid()));
   return slot;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -31,6 +32,8 @@ class TMainThreadQueue final : public IMainThreadDispatcher {
  public:
   // The calling thread becomes the main thread.
   TMainThreadQueue();
+  // The thread with this kernel thread id is the main thread.
+  explicit TMainThreadQueue(std::uint32_t mainThreadId);
   ~TMainThreadQueue() override;
 
   bool IsMainThread() const override;

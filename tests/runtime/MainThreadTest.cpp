@@ -28,6 +28,13 @@ TEST(MainThreadTest, WorkersRunCodeOnTheMainThreadWhileItServes) {
   for (auto id : ranOn) EXPECT_EQ(id, mainId);
 }
 
+TEST(MainThreadTest, AWorkerAskingFirstDoesNotBecomeTheMainThread) {
+  bool workerIsMain = true;
+  std::thread([&] { workerIsMain = IsMainThread(); }).join();
+  EXPECT_FALSE(workerIsMain);
+  EXPECT_TRUE(IsMainThread());
+}
+
 TEST(MainThreadTest, AnExceptionReachesTheWaitingWorker) {
   std::atomic<bool> finished{false};
   std::string caught;
