@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v1"
+stamp="$out/.complete-v2"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -34,5 +34,13 @@ ff -f lavfi -i "$video:duration=2" -c:v libx264 -preset ultrafast -pix_fmt yuv42
 cp clip.mp4 "视频剪辑.mp4"
 head -c 20000 clip.mp4 > truncated.mp4
 head -c 65536 /dev/urandom > random.bin
+
+# A raw ID3 frame name as a container tag, a creation time and a language (probe report).
+ff -f lavfi -i "$audio:duration=1" -c:a libmp3lame -b:a 64k -metadata TIT2="Quorvex tag" \
+   -metadata creation_time=2020-07-01T12:30:45Z -metadata:s:a:0 language=eng tagged.mka
+# A transport stream: a program, stream ids, and a stream whose only tag is its language.
+ff -f lavfi -i "$audio:duration=1" -c:a mp2 -b:a 128k -metadata:s:a:0 language=eng lang.ts
+# One picture; read with the image2 demuxer, the container knows no size.
+ff -f lavfi -i "testsrc2=size=64x48" -frames:v 1 still.png
 
 touch "$stamp"
