@@ -1,8 +1,6 @@
 #include "StreamText.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
