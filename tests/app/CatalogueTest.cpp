@@ -189,6 +189,17 @@ TEST(OutputCatalogue, PickerPositionsGiveTheirTypes) {
   EXPECT_EQ(PendingTargetOf(*FindOutputType(18)), "");
 }
 
+TEST(OutputCatalogue, PictureOfEachItem) {
+  EXPECT_EQ(ImageIndexOf(0, 27), 27);
+  EXPECT_EQ(ImageIndexOf(3, 9), 9);
+  EXPECT_EQ(ImageIndexOf(2, 0), 0);
+  EXPECT_EQ(ImageIndexOf(2, 8), 8);
+  EXPECT_EQ(ImageIndexOf(2, 9), 12);
+  EXPECT_EQ(ImageIndexOf(2, 21), 24);
+  EXPECT_EQ(ImageIndexOf(2, 22), 37);
+  EXPECT_EQ(ImageIndexOf(2, 23), 36);
+}
+
 TEST(OutputCatalogue, FileNameHelpers) {
   struct Case {
     const char* Path;

@@ -267,18 +267,14 @@ TEST(PresetTable, EveryIndexMatchesTheTable) {
 }
 
 // The dialog as it opens for one index.
-struct Shown {
-  OptionsDialogState State;
-  ConversionSettings Settings;
-};
+using Shown = ShownOptions;
 
 Shown Show(int index, const std::string& source = "/in/clip.avi") {
-  Shown shown;
-  shown.Settings.OutputTypeIndex = index;
-  shown.Settings.SourceFile = source;
-  shown.Settings.OutputFolder = "/out";
-  ShowOptionsDialog(shown.State, shown.Settings);
-  return shown;
+  ConversionSettings settings;
+  settings.OutputTypeIndex = index;
+  settings.SourceFile = source;
+  settings.OutputFolder = "/out";
+  return ShowSequence(OptionsDialogState{}, settings);
 }
 
 std::vector<std::string> Selections(const OptionsDialogState& state) {

@@ -97,6 +97,12 @@ void ShowOptionsDialog(OptionsDialogState& state, ConversionSettings& settings) 
   if (type->Special == OutputSpecial::AudioOnly) SetVideoMode(state, false);
 }
 
+ShownOptions ShowSequence(const OptionsDialogState& previous, const ConversionSettings& settings) {
+  ShownOptions shown{previous, settings};
+  ShowOptionsDialog(shown.State, shown.Settings);
+  return shown;
+}
+
 void ChangeVideoEncoder(OptionsDialogState& state, int outputTypeIndex, int selection) {
   auto& encoders = state.List(DialogList::VideoEncoder);
   if (selection < 0 || selection >= static_cast<int>(encoders.Items.size())) return;

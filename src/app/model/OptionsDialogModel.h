@@ -61,6 +61,14 @@ struct OptionsDialogState {
 // as they were.
 void ShowOptionsDialog(OptionsDialogState& state, ConversionSettings& settings);
 
+// The same as a pure function: what the dialog shows and the settings it leaves, given the
+// dialog as the last show left it and the main window's settings.
+struct ShownOptions {
+  OptionsDialogState State;
+  ConversionSettings Settings;
+};
+ShownOptions ShowSequence(const OptionsDialogState& previous, const ConversionSettings& settings);
+
 // The encoder change rule: selects entry `selection` of the video encoder list and, for indexes
 // 1 to 3 and 100 to 101, replaces the bitrate or frame-size list. A replaced list stays until
 // the next show.

@@ -134,6 +134,12 @@ int OutputTypeIndexAt(int tab, int itemIndex) {
   return kNoOutputType;
 }
 
+int ImageIndexOf(int tab, int itemIndex) {
+  if (tab != 2 || itemIndex <= 8) return itemIndex;
+  if (itemIndex <= 21) return itemIndex + 3;
+  return itemIndex == 22 ? 37 : 36;
+}
+
 std::string_view PendingTargetOf(const OutputType& type) {
   switch (type.Special) {
     case S::TargetDvd:

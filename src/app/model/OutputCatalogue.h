@@ -51,6 +51,9 @@ const OutputType* FindOutputType(int index);
 // selected: the list's current item plus the page's base. Does not check that it names a type.
 int OutputTypeIndexAt(int tab, int itemIndex);
 
+// The picture of an item in its page's image list (tab 2 skips some pictures).
+int ImageIndexOf(int tab, int itemIndex);
+
 // The pending target of a target type ("dvd", "svcd", "vcd"), empty for the others.
 std::string_view PendingTargetOf(const OutputType& type);
 
