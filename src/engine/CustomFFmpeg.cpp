@@ -1,0 +1,216 @@
+#include "CustomFFmpeg.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "runtime/CodecLock.h"
+#include "runtime/FFmpegLoader.h"
+#include "runtime/FFmpegLogger.h"
+#include "runtime/LibraryIO.h"
+
+namespace qv {
+namespace {
+
+constexpr std::size_t kEncodedFrameBufferSize = 262144;
+
+void ReleaseBuffer(std::vector<std::uint8_t>& buffer) { std::vector<std::uint8_t>().swap(buffer); }
+
+// Runs one stage of a run; an exception is recorded and the next stage still runs.
+template <typename Stage>
+void Guarded(TCustomFFmpeg* job, void (TCustomFFmpeg::*record)(const std::string&), Stage stage) {
+  try {
+    stage();
+  } catch (const std::exception& e) {
+    (job->*record)(e.what());
+  } catch (...) {
+    (job->*record)("Unknown exception");
+  }
+}
+
+}  // namespace
+
+void TCodecContextFree::operator()(AVCodecContext* ctx) const {
+  std::lock_guard lock(CodecLock());
+  lib::avcodec_free_context(&ctx);
+}
+
+void TInputFileClose::operator()(AVFormatContext* ctx) const { LibraryCloseInput(&ctx); }
+
+TCustomFFmpeg::TCustomFFmpeg(int maxFiles) : maxFiles_(maxFiles) {
+  if (maxFiles < 1 || maxFiles > kMaxFilesLimit)
+    throw FFmpegException(Format("MaxFiles must lie in 1..%d, not %d", kMaxFilesLimit, maxFiles));
+  inputFiles_.resize(maxFiles);
+  inputTsOffset_.assign(maxFiles, 0);
+  inputTsScale_.assign(static_cast<std::size_t>(maxFiles) * kMaxStreams, 0.0);
+  inputCodecs_.assign(static_cast<std::size_t>(maxFiles) * kMaxStreams, nullptr);
+  outputFiles_.resize(maxFiles);
+  outputCodecs_.assign(static_cast<std::size_t>(maxFiles) * kMaxStreams, nullptr);
+  bitstreamFilters_.resize(static_cast<std::size_t>(maxFiles) * kMaxStreams);
+  SetDefaults();
+}
+
+TCustomFFmpeg::~TCustomFFmpeg() {
+  Stop(true);
+  ReleaseJob();
+  OpenEncoders.clear();
+  OpenDecoders.clear();
+}
+
+bool TCustomFFmpeg::LibrariesLoaded() const { return LibraryLoader().KindsLoaded(EncoderLibraries); }
+
+void TCustomFFmpeg::ResetOptions() {
+  if (!LibrariesLoaded()) return;
+  ReleaseJob();
+  SetDefaults();
+  joinMode_ = false;
+  running_ = false;
+  stopRequested_ = false;
+  finished_ = false;
+  terminated_ = false;
+  totalDuration_ = -1;
+  holders_ = std::make_unique<TOptionHolders>(pending_.ScalerFlags);
+}
+
+void TCustomFFmpeg::ReleaseJob() {
+  if (!LibrariesLoaded()) return;
+  holders_.reset();
+  ReleaseBuffer(audioBuffer1_);
+  ReleaseBuffer(audioBuffer2_);
+  ReleaseBuffer(decodeBuffer_);
+
+  // In join mode the later slots share the first slot's context.
+  const int owners = joinMode_ ? std::min(outputCount_, 1) : outputCount_;
+  for (int i = 0; i < outputCount_; ++i) {
+    TOutputSlot& slot = outputFiles_[i];
+    if (i < owners && slot.Context != nullptr) {
+      AVFormatContext* ctx = slot.Context;
+      if (ctx->oformat != nullptr && (ctx->oformat->flags & AVFMT_NOFILE) == 0 && ctx->pb != nullptr)
+        LibraryCloseIO(&ctx->pb);
+      slot.Owned.reset();
+      std::error_code ec;
+      if (!slot.FileName.empty() && std::filesystem::is_regular_file(slot.FileName, ec) &&
+          std::filesystem::file_size(slot.FileName, ec) == 0 && !ec)
+        std::filesystem::remove(slot.FileName, ec);
+    }
+    slot = TOutputSlot{};
+  }
+  outputCount_ = 0;
+  for (int i = 0; i < inputCount_; ++i) inputFiles_[i].reset();
+  inputCount_ = 0;
+
+  pending_.IntraMatrix.reset();
+  pending_.InterMatrix.reset();
+  pending_.RcOverride.reset();
+  vstatsFile_.reset();
+  pending_.VStatsFileName.clear();
+  pending_.AudioCodecName.clear();
+  pending_.VideoCodecName.clear();
+  pending_.SubtitleCodecName.clear();
+  pending_.VideoStandard.clear();
+  pending_.AudioLanguage.clear();
+  pending_.VideoLanguage.clear();
+  pending_.SubtitleLanguage.clear();
+  pending_.SubtitleCodecTag = 0;
+  ReleaseBuffer(encodedFrameBuffer_);
+  frameHookSpecs_.clear();
+  filterGraph_.reset();
+}
+
+void TCustomFFmpeg::SetDefaults() {
+  pending_ = TPendingOptions{};
+  inputCodecCount_ = 0;
+  outputCodecCount_ = 0;
+  streamMaps_.clear();
+  metaDataMaps_.clear();
+  streamIdMap_.fill(0);
+  for (auto& chain : pendingBsf_) chain.clear();
+  for (auto& chain : bitstreamFilters_) chain.clear();
+  std::fill(inputTsScale_.begin(), inputTsScale_.end(), 0.0);
+  std::fill(inputTsOffset_.begin(), inputTsOffset_.end(), 0);
+  encodedFrameBuffer_.assign(kEncodedFrameBufferSize, 0);
+  errorOccurred_ = false;
+}
+
+TFFmpegThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority) {
+  if (running_ || terminated_) return nullptr;
+  const char* refusal = outputCount_ == 0  ? "At least one output file must be specified"
+                        : inputCount_ == 0 ? "At least one input file must be specified"
+                                           : nullptr;
+  if (refusal != nullptr) {
+    ReleaseJob();
+    RecordRunError(refusal);
+    TerminationStep();
+    return nullptr;
+  }
+  TFFmpegThread* worker = threaded ? CreateWorkerThread(priority) : nullptr;
+  running_ = true;
+  stopRequested_ = false;
+  finished_ = false;
+  terminated_ = false;
+  if (threaded) {
+    workerThread_ = worker;
+    return worker;
+  }
+  Execute();
+  return nullptr;
+}
+
+void TCustomFFmpeg::Stop(bool /*wait*/) {
+  if (running_) stopRequested_ = true;
+}
+
+void TCustomFFmpeg::Execute() {
+  auto record = &TCustomFFmpeg::RecordRunError;
+  finished_ = false;
+  Guarded(this, record, [this] { TranscodeLoop(); });
+  Guarded(this, record, [this] {
+    for (CodecContextPtr& ctx : OpenEncoders) {
+      if (ctx) lib::av_freep(&ctx->stats_out);
+      ctx.reset();
+    }
+    OpenEncoders.clear();
+    for (CodecContextPtr& ctx : OpenDecoders) ctx.reset();
+    OpenDecoders.clear();
+  });
+  Guarded(this, record, [this] { ReleaseJob(); });
+  Guarded(this, record, [this] { TerminationStep(); });
+}
+
+void TCustomFFmpeg::RecordRunError(const std::string& message) {
+  GetLogger().Log(this, llQuiet, message);
+  errorOccurred_ = true;
+  std::lock_guard lock(errorMutex_);
+  errorMessage_ = message;
+}
+
+std::string TCustomFFmpeg::ErrorMessage() const {
+  std::lock_guard lock(errorMutex_);
+  return errorMessage_;
+}
+
+void TCustomFFmpeg::TerminationStep() {
+  running_ = false;
+  terminated_ = true;
+  workerThread_ = nullptr;
+  if (DoTerminate) DoTerminate(this);
+}
+
+TFFmpegThread* TCustomFFmpeg::CreateWorkerThread(TThreadPriority /*priority*/) {
+  throw FFmpegException("This job has no worker thread class; start it unthreaded");
+}
+
+void TCustomFFmpeg::TranscodeLoop() {
+  // The loop reads, decodes, synchronises, filters, encodes and writes; a job class that
+  // opens inputs and outputs provides it.
+}
+
+void TCustomFFmpeg::NewOutputStream(AVMediaType /*type*/) {
+  throw FFmpegException("This job cannot add streams to its outputs");
+}
+
+void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& /*norm*/,
+                              const std::string& /*fallbackNorm*/) {
+  throw FFmpegException(Format("This job cannot apply the target \"%s\"", type.c_str()));
+}
+
+}  // namespace qv

@@ -1,0 +1,253 @@
+// One conversion job: its inputs and outputs, the pending option state that applies to the
+// next file or stream created, the option holders of the generic path, and the run state.
+// Several jobs may exist and run at once; all state lives in the job.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FFmpegException.h"
+#include "LibraryPtr.h"
+#include "OptionHolders.h"
+#include "PendingOptions.h"
+#include "ThreadPriority.h"
+
+namespace qv {
+
+class TCustomFFmpeg;
+class TFFmpegThread;  // the run-control worker thread
+
+using TProgressEvent = std::function<void(TCustomFFmpeg* sender, int inputIndex, int frameNumber,
+                                          int framesPerSecond, float quantizer, float bitRate,
+                                          std::int64_t currentSize, std::int64_t outputTime,
+                                          std::int64_t totalDuration)>;
+using TPreviewBitmapEvent =
+    std::function<void(TCustomFFmpeg* sender, const AVFrame* bitmap, int frameNumber, std::int64_t pts)>;
+using TCustomHookEvent = std::function<void(TCustomFFmpeg* sender, AVFrame* bitmap, int frameNumber,
+                                            std::int64_t pts, bool& writeBack, bool& stopHook)>;
+using TTerminateEvent = std::function<void(TCustomFFmpeg* sender)>;
+
+struct TStreamMap {
+  int FileIndex = 0, StreamIndex = 0, SyncFileIndex = 0, SyncStreamIndex = 0;
+};
+struct TMetaDataMap {
+  int OutFile = 0, InFile = 0;
+};
+
+// One output slot. In join mode several slots share the first slot's context.
+struct TOutputSlot {
+  FormatContextPtr Owned;  // null for a slot sharing another slot's context
+  AVFormatContext* Context = nullptr;
+  std::string FileName;  // as given to OpenOutputFile, for the empty-file check
+};
+
+// Input and output contexts are closed through LibraryIO.
+struct TInputFileClose {
+  void operator()(AVFormatContext* ctx) const;
+};
+using InputContextPtr = std::unique_ptr<AVFormatContext, TInputFileClose>;
+
+class TCustomFFmpeg {
+ public:
+  static constexpr int kMaxFilesLimit = 512;
+
+  // Throws FFmpegException unless MaxFiles lies in 1..512.
+  explicit TCustomFFmpeg(int maxFiles);
+  virtual ~TCustomFFmpeg();
+  TCustomFFmpeg(const TCustomFFmpeg&) = delete;
+  TCustomFFmpeg& operator=(const TCustomFFmpeg&) = delete;
+
+  // --- life cycle ---
+  // Only with the media libraries loaded: releases the job, writes the defaults, clears the
+  // run flags and creates the option holders.
+  void ResetOptions();
+  // Frees everything the job opened (see the .cpp for the order); deletes an output file
+  // that stayed empty.
+  void ReleaseJob();
+  void SetDefaults();
+  void SetVerbose(int level) { pending_.Verbose = level; }
+
+  // Refuses a running or terminated job (returns null, changes nothing). Without outputs or
+  // inputs the job ends at once with ErrorOccurred and its termination. Not threaded, the
+  // run happens in the caller's thread and null is returned; threaded, a suspended worker
+  // from CreateWorkerThread is returned.
+  TFFmpegThread* Start(bool threaded, TThreadPriority priority = tpNormal);
+  // Asks a running loop to stop; Wait is for the run control's threaded form.
+  void Stop(bool wait = false);
+  // The body of a run; each stage is guarded on its own and the termination always comes.
+  void Execute();
+
+  // --- options ---
+  // Runs the handler of Name, or the generic path for a name not in the table. Handler
+  // failures throw FFmpegException.
+  void ParseOption(const std::string& name, const std::string& value);
+  // The generic path; never throws.
+  bool SetOptionDefault(const std::string& name, const std::string& value);
+  bool SetOptionDefault(const std::string& name, int value);
+  // Kind: "apre", "vpre", "spre" or "fpre".
+  void ApplyPreset(const std::string& kind, const std::string& name);
+
+  // Typed setters (the handlers of the option table; the component calls them directly).
+  void SetFormat(const std::string& name);
+  void SetVideoCodec(const std::string& name);  // "copy" selects stream copy
+  void SetAudioCodec(const std::string& name);
+  void SetSubtitleCodec(const std::string& name);
+  void SetFrameSize(const std::string& text);
+  void SetFrameSize(int width, int height);
+  void SetFrameRate(const std::string& text);
+  void SetFrameAspectRatio(const std::string& text);
+  void SetCropTop(int band);
+  void SetCropBottom(int band);
+  void SetCropLeft(int band);
+  void SetCropRight(int band);
+  void SetVideoTag(const std::string& tag);
+  void SetAudioTag(const std::string& tag);
+  void SetSubtitleTag(const std::string& tag);
+  void SetVideoFilters(const std::string& filters);
+  void SetAudioChannels(int channels);
+  void SetAudioSampleRate(int rate);
+  void SetAudioVolume(int volume) { pending_.AudioVolume = volume; }
+  void SetVideoSyncMethod(int method) { pending_.VideoSyncMethod = method; }
+  void SetAudioSyncMethod(int method) { pending_.AudioSyncMethod = method; }
+  void SetInputSync(bool on) { pending_.InputSync = on; }
+  void SetCopyTs(bool on) { pending_.CopyTs = on; }
+  void SetMuxMaxDelay(float seconds) { pending_.MuxMaxDelay = seconds; }
+  void SetMuxPreload(float seconds) { pending_.MuxPreload = seconds; }
+  void SetStartTime(std::int64_t us) { pending_.StartTime = us; }
+  void SetRecordingTime(std::int64_t us);
+  void SetProgramId(int id) { pending_.ProgramId = id; }
+  void SetRecordTimestamp(std::int64_t secondsSince1970) { pending_.RecordTimestamp = secondsSince1970; }
+  void AddMetadata(const std::string& key, const std::string& value);
+  void SetVideoLanguage(const std::string& lang) { pending_.VideoLanguage = lang; }
+  void SetAudioLanguage(const std::string& lang) { pending_.AudioLanguage = lang; }
+  void SetSubtitleLanguage(const std::string& lang) { pending_.SubtitleLanguage = lang; }
+  void SetVideoDisable(bool on) { pending_.VideoDisable = on; }
+  void SetAudioDisable(bool on) { pending_.AudioDisable = on; }
+  void SetSubtitleDisable(bool on) { pending_.SubtitleDisable = on; }
+  // Target presets ("vcd", "svcd", "dvd", "dv", "dv50") with a norm "pal", "ntsc", "film"
+  // or anything else for detection, and the norm to fall back on.
+  virtual void SetTarget(const std::string& type, const std::string& norm, const std::string& fallbackNorm);
+
+  // --- state ---
+  int MaxFiles() const { return maxFiles_; }
+  int InputCount() const { return inputCount_; }
+  int OutputCount() const { return outputCount_; }
+  const TPendingOptions& Pending() const { return pending_; }
+  const TOptionHolders* Holders() const { return holders_.get(); }
+  const std::vector<TStreamMap>& StreamMaps() const { return streamMaps_; }
+  const std::vector<TMetaDataMap>& MetaDataMaps() const { return metaDataMaps_; }
+  const std::array<int, kMaxStreams>& StreamIdMap() const { return streamIdMap_; }
+  double InputTsScale(int file, int stream) const { return inputTsScale_[file * kMaxStreams + stream]; }
+  // Bitstream filters waiting for the next video, audio and subtitle stream.
+  const std::vector<const AVBitStreamFilter*>& PendingBitstreamFilters(TFrameKind kind) const;
+  // Frame-hook library specifications added with "vhook", in order.
+  const std::vector<std::string>& FrameHookSpecs() const { return frameHookSpecs_; }
+
+  bool Running() const { return running_; }
+  bool StopRequested() const { return stopRequested_; }
+  bool Finished() const { return finished_; }
+  bool Terminated() const { return terminated_; }
+  bool ErrorOccurred() const { return errorOccurred_; }
+  std::string ErrorMessage() const;
+  bool JoinMode() const { return joinMode_; }
+  const std::string& LastError() const { return lastError_; }
+  std::int64_t TotalDuration() const { return totalDuration_; }
+
+  // Microseconds between progress reports, and between two preview pictures.
+  std::int64_t ProgressInterval = 500000;
+  std::int64_t PreviewInterval = 100000;
+  std::uint8_t PreviewFlags = 0;  // bit 0: preview window; bit 1: preview-bitmap callback
+
+  TProgressEvent DoProgress;
+  TPreviewBitmapEvent DoPreviewBitmap;
+  TCustomHookEvent DoCustomHook;
+  TTerminateEvent DoTerminate;
+
+  // Codec contexts this job opened; freed after the run under the codec lock.
+  std::vector<CodecContextPtr> OpenEncoders;
+  std::vector<CodecContextPtr> OpenDecoders;
+
+ protected:
+  // The run-control worker for a threaded start: created suspended, runs Execute.
+  virtual TFFmpegThread* CreateWorkerThread(TThreadPriority priority);
+  // The transcoding loop stage of Execute.
+  virtual void TranscodeLoop();
+  // Adds a stream of that type to the last output file.
+  virtual void NewOutputStream(AVMediaType type);
+
+  // Stage failures of a run and a refused start.
+  void RecordRunError(const std::string& message);
+  void TerminationStep();
+  bool LibrariesLoaded() const;
+
+  TPendingOptions pending_;
+  std::unique_ptr<TOptionHolders> holders_;
+
+  // Tables sized at construction.
+  std::vector<InputContextPtr> inputFiles_;
+  std::vector<std::int64_t> inputTsOffset_;
+  std::vector<double> inputTsScale_;                   // MaxFiles x kMaxStreams
+  std::vector<const AVCodec*> inputCodecs_;            // MaxFiles x kMaxStreams
+  int inputCodecCount_ = 0;
+  std::vector<TOutputSlot> outputFiles_;
+  std::vector<const AVCodec*> outputCodecs_;           // MaxFiles x kMaxStreams
+  int outputCodecCount_ = 0;
+  std::vector<TStreamMap> streamMaps_;                 // up to MaxFiles x kMaxStreams
+  std::vector<TMetaDataMap> metaDataMaps_;             // up to MaxFiles
+  std::array<int, kMaxStreams> streamIdMap_{};
+  std::vector<std::vector<const AVBitStreamFilter*>> bitstreamFilters_;  // per output stream
+  std::vector<const AVBitStreamFilter*> pendingBsf_[3];  // video, audio, subtitle
+  int inputCount_ = 0;
+  int outputCount_ = 0;
+
+  // Working data of a run.
+  std::vector<std::uint8_t> audioBuffer1_, audioBuffer2_, decodeBuffer_, encodedFrameBuffer_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> vstatsFile_{nullptr, &std::fclose};
+  std::vector<std::string> frameHookSpecs_;
+  FilterGraphPtr filterGraph_;
+
+  std::atomic<bool> running_{false}, stopRequested_{false}, finished_{false}, terminated_{false};
+  std::atomic<bool> errorOccurred_{false};
+  bool joinMode_ = false;
+  std::string lastError_;
+  std::int64_t totalDuration_ = -1;
+
+ private:
+  friend struct TOptionHandlers;
+
+  // Handlers with more than a field assignment (OptionsGeneral.cpp, OptionsVideo.cpp,
+  // OptionsAudio.cpp).
+  void SetBitrateOption(const std::string& name, const std::string& value, THolderType holder);
+  void SetCropBand(int band, int* store, int* dimension, bool vertical);
+  void SetCodecName(const std::string& name, std::string* codec, bool* streamCopy);
+  void AddBitstreamFilter(const std::string& option, const std::string& value);
+  void AddStreamMap(const std::string& value);
+  void AddMetaDataMap(const std::string& value);
+  void SetInputTsScale(const std::string& value);
+  void SetStreamId(const std::string& option, const std::string& value);
+  void SetMatrix(const std::string& value, std::optional<TQuantMatrix>* matrix);
+  void SetPixelFormat(const std::string& value);
+  void SetSampleFormat(const std::string& value);
+  void SetTargetOption(const std::string& value);
+  void SetVStatsDefaultName();
+  void SetQScale(const std::string& value);
+  void SetPass(const std::string& value);
+  void NewStreamOption(AVMediaType type);
+  TPendingEncoders PendingEncoderNames(const std::string& hint) const;
+  bool SetOptionDefaultFor(const std::string& name, const std::string& value, const std::string& encoderHint);
+
+  int maxFiles_;
+  TFFmpegThread* workerThread_ = nullptr;
+  mutable std::mutex errorMutex_;  // guards errorMessage_ (read by other threads)
+  std::string errorMessage_;
+};
+
+}  // namespace qv

@@ -1,0 +1,42 @@
+// The generic path: an option name the table does not know set on the option holders.
+#include <string>
+
+#include "CustomFFmpeg.h"
+#include "LegacyVocabulary.h"
+#include "OptionValues.h"
+#include "runtime/FFmpegLogger.h"
+
+namespace qv {
+
+TPendingEncoders TCustomFFmpeg::PendingEncoderNames(const std::string& hint) const {
+  TPendingEncoders names;
+  names.Video = pending_.VideoCodecName.empty() ? hint : pending_.VideoCodecName;
+  names.Audio = pending_.AudioCodecName;
+  names.Subtitle = pending_.SubtitleCodecName;
+  names.Format = pending_.FormatName;
+  return names;
+}
+
+bool TCustomFFmpeg::SetOptionDefault(const std::string& name, const std::string& value) {
+  return SetOptionDefaultFor(name, value, "");
+}
+
+bool TCustomFFmpeg::SetOptionDefault(const std::string& name, int value) {
+  return SetOptionDefault(name, std::to_string(value));
+}
+
+bool TCustomFFmpeg::SetOptionDefaultFor(const std::string& name, const std::string& value,
+                                        const std::string& encoderHint) {
+  if (TrimText(name).empty() || TrimText(value).empty() || !holders_) return false;
+  const TPendingEncoders encoders = PendingEncoderNames(encoderHint);
+  for (const auto& [n, v] : TranslateLegacyOption(name, value, CurrentCodecName(encoders.Video)))
+    if (holders_->Set(n, v, encoders) != TOptionResult::Set) return false;
+
+  std::int64_t debug = 0, formatDebug = 0;
+  lib::av_opt_get_int(holders_->Codec(htVideo), "debug", 0, &debug);
+  lib::av_opt_get_int(holders_->Format(), "fdebug", 0, &formatDebug);
+  if (debug != 0 || formatDebug != 0) GetLogger().SetLogLevel(llDebug);
+  return true;
+}
+
+}  // namespace qv
