@@ -208,9 +208,4 @@ void TCustomFFmpeg::NewOutputStream(AVMediaType /*type*/) {
   throw FFmpegException("This job cannot add streams to its outputs");
 }
 
-void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& /*norm*/,
-                              const std::string& /*fallbackNorm*/) {
-  throw FFmpegException(Format("This job cannot apply the target \"%s\"", type.c_str()));
-}
-
 }  // namespace qv

@@ -133,8 +133,9 @@ class TCustomFFmpeg {
   void SetAudioDisable(bool on) { pending_.AudioDisable = on; }
   void SetSubtitleDisable(bool on) { pending_.SubtitleDisable = on; }
   // Target presets ("vcd", "svcd", "dvd", "dv", "dv50") with a norm "pal", "ntsc", "film"
-  // or anything else for detection, and the norm to fall back on.
-  virtual void SetTarget(const std::string& type, const std::string& norm, const std::string& fallbackNorm);
+  // or anything else for detection from the pending frame rate and the inputs' video, and
+  // the norm to fall back on (Target.cpp).
+  void SetTarget(const std::string& type, const std::string& norm, const std::string& fallbackNorm);
 
   // --- state ---
   int MaxFiles() const { return maxFiles_; }
