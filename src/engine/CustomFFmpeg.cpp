@@ -58,6 +58,10 @@ TCustomFFmpeg::~TCustomFFmpeg() {
 
 bool TCustomFFmpeg::LibrariesLoaded() const { return LibraryLoader().KindsLoaded(EncoderLibraries); }
 
+void TCustomFFmpeg::RequireLibraries() const {
+  if (!LibrariesLoaded()) throw FFmpegException("The media libraries are not loaded");
+}
+
 void TCustomFFmpeg::ResetOptions() {
   if (!LibrariesLoaded()) return;
   ReleaseJob();

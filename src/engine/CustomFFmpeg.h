@@ -188,6 +188,8 @@ class TCustomFFmpeg {
   void RecordRunError(const std::string& message);
   void TerminationStep();
   bool LibrariesLoaded() const;
+  // Throws FFmpegException when the media libraries are not loaded.
+  void RequireLibraries() const;
 
   TPendingOptions pending_;
   std::unique_ptr<TOptionHolders> holders_;

@@ -27,7 +27,7 @@ bool TCustomFFmpeg::SetOptionDefault(const std::string& name, int value) {
 
 bool TCustomFFmpeg::SetOptionDefaultFor(const std::string& name, const std::string& value,
                                         const std::string& encoderHint) {
-  if (TrimText(name).empty() || TrimText(value).empty() || !holders_) return false;
+  if (TrimText(name).empty() || TrimText(value).empty() || !holders_ || !LibrariesLoaded()) return false;
   const TPendingEncoders encoders = PendingEncoderNames(encoderHint);
   for (const auto& [n, v] : TranslateLegacyOption(name, value, CurrentCodecName(encoders.Video)))
     if (holders_->Set(n, v, encoders) != TOptionResult::Set) return false;

@@ -21,6 +21,7 @@ const TOptionEntry* TOptionHandlers::Find(const std::string& name) {
 }
 
 void TCustomFFmpeg::ParseOption(const std::string& name, const std::string& value) {
+  RequireLibraries();
   if (const TOptionEntry* entry = TOptionHandlers::Find(name))
     entry->Handler(*this, name, value);
   else

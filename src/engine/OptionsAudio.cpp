@@ -21,6 +21,7 @@ void TCustomFFmpeg::SetSubtitleCodec(const std::string& name) {
 
 void TCustomFFmpeg::SetAudioChannels(int channels) {
   if (channels <= 0) return;
+  RequireLibraries();
   pending_.AudioChannels = channels;
   // A count alone is refused by several encoders (aac, mp2, mp3, ac3): give it a layout.
   AVChannelLayout layout{};

@@ -38,6 +38,7 @@ void TCustomFFmpeg::SetBitrateOption(const std::string& name, const std::string&
 }
 
 void TCustomFFmpeg::SetFrameSize(const std::string& text) {
+  RequireLibraries();
   int w = 0, h = 0;
   if (!ParseFrameSize(text, &w, &h)) throw FFmpegException("Incorrect frame size");
   SetFrameSize(w, h);
@@ -49,6 +50,7 @@ void TCustomFFmpeg::SetFrameSize(int width, int height) {
 }
 
 void TCustomFFmpeg::SetFrameRate(const std::string& text) {
+  RequireLibraries();
   AVRational rate{0, 0};
   if (lib::av_parse_video_rate(&rate, text.c_str()) < 0) throw FFmpegException("Incorrect frame rate");
   pending_.FrameRate = {rate.num, rate.den};

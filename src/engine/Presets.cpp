@@ -18,6 +18,7 @@ bool IsCodecKey(const std::string& key, const char* codecKey) { return SameTextN
 
 void TCustomFFmpeg::ApplyPreset(const std::string& kind, const std::string& name) {
   if (kind.empty() || name.empty()) return;
+  RequireLibraries();
   std::string lookedUp = name;
   const TOptionsPreset* preset = nullptr;
   if (kind[0] != 'f') {

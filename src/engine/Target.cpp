@@ -16,6 +16,7 @@ long MilliRate(int num, int den) { return std::lround(num * 1000.0 / den); }
 }  // namespace
 
 void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& norm, const std::string& fallbackNorm) {
+  RequireLibraries();
   TNorm n;
   if (norm == "pal") {
     n = nmPAL;

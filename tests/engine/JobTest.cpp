@@ -3,6 +3,7 @@
 
 #include "EngineFixture.h"
 #include "engine/OptionRecords.h"
+#include "runtime/FFmpegLoader.h"
 
 namespace qv::test {
 namespace {
@@ -141,6 +142,26 @@ TEST(OptionRecords, InitialValues) {
   EXPECT_EQ(out.TargetFallbackNorm, 1);
   EXPECT_DOUBLE_EQ(out.Metadata.Timestamp, -1.0);
   EXPECT_EQ(out.Metadata.Year, -1);
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST(JobWithoutLibraries, OptionsFailCleanly) {
+  // CTest runs each case in a process of its own, where nothing is loaded yet.
+  if (LibraryLoader().KindsLoaded(EncoderLibraries)) GTEST_SKIP() << "the libraries are loaded already";
+  TCustomFFmpeg job(2);
+  job.ResetOptions();
+  EXPECT_EQ(job.Holders(), nullptr);
+  EXPECT_FALSE(job.SetOptionDefault("g", "12"));
+  EXPECT_THROW(job.ParseOption("r", "25"), FFmpegException);
+  EXPECT_THROW(job.SetFrameRate("25"), FFmpegException);
+  EXPECT_THROW(job.ApplyPreset("vpre", "libx264-default"), FFmpegException);
+  job.SetVideoCodec("mpeg4");  // plain state needs nothing
+  EXPECT_EQ(job.Pending().VideoCodecName, "mpeg4");
 }
 
 }  // namespace
