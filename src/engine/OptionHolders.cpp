@@ -178,6 +178,15 @@ int TOptionHolders::ApplyToFormat(AVFormatContext* target, int flags, const std:
   return 0;
 }
 
+int TOptionHolders::ReportRefused(const AVDictionary* leftovers, const std::string& owner) {
+  int count = 0;
+  for (const AVDictionaryEntry* e = lib::av_dict_get(leftovers, "", nullptr, AV_DICT_IGNORE_SUFFIX); e != nullptr;
+       e = lib::av_dict_get(leftovers, "", e, AV_DICT_IGNORE_SUFFIX), ++count)
+    GetLogger().Log(nullptr, llWarning, "Option \"%s\" = \"%s\" was not accepted by %s", e->key, e->value,
+                    owner.c_str());
+  return count;
+}
+
 const AVDictionary* TOptionHolders::PrivateOptions(const std::string& owner) const {
   for (const TPrivateSet& s : private_)
     if (s.Owner == owner) return s.Options.get();

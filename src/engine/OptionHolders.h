@@ -51,8 +51,11 @@ class TOptionHolders {
   int ApplyToFormat(AVFormatContext* target, int flags, const std::string& muxer,
                     AVDictionary** privateOptions) const;
 
-  // Private options accepted for an encoder or a muxer ("" when none kept).
+  // Private options accepted for an encoder or a muxer (null when none kept).
   const AVDictionary* PrivateOptions(const std::string& owner) const;
+  // Logs, at llWarning, every entry an encoder or muxer left unused in the private options
+  // handed to it; returns their number.
+  static int ReportRefused(const AVDictionary* leftovers, const std::string& owner);
 
  private:
   struct TPrivateSet {

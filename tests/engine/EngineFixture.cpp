@@ -55,9 +55,15 @@ std::string SettingsIn(const AVPacket* pkt) {
   return data.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
 }
 
+int LevelIn(const AVPacket* pkt) {
+  const std::string data(reinterpret_cast<const char*>(pkt->data), pkt->size);
+  const auto at = data.find(std::string("\0\0\1\x67", 4));
+  return at == std::string::npos || at + 6 >= data.size() ? -1 : static_cast<unsigned char>(data[at + 6]);
+}
+
 }  // namespace
 
-std::string X264Settings(const TCustomFFmpeg& job) {
+std::string X264Settings(const TCustomFFmpeg& job, int* level) {
   const AVCodec* codec = lib::avcodec_find_encoder_by_name("libx264");
   EXPECT_NE(codec, nullptr);
   if (codec == nullptr) return "";
@@ -80,9 +86,7 @@ std::string X264Settings(const TCustomFFmpeg& job) {
     options.reset(raw);
   }
   EXPECT_GE(opened, 0);
-  for (const AVDictionaryEntry* e = lib::av_dict_get(options.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX); e;
-       e = lib::av_dict_get(options.get(), "", e, AV_DICT_IGNORE_SUFFIX))
-    ADD_FAILURE() << "libx264 refused " << e->key << "=" << e->value;
+  EXPECT_EQ(TOptionHolders::ReportRefused(options.get(), "libx264"), 0);
   if (opened < 0) return "";
 
   std::unique_ptr<AVFrame, TFrameFree> frame(lib::av_frame_alloc());
@@ -98,7 +102,10 @@ std::string X264Settings(const TCustomFFmpeg& job) {
   std::unique_ptr<AVPacket, TPacketFree> pkt(lib::av_packet_alloc());
   std::string settings;
   while (lib::avcodec_receive_packet(ctx.get(), pkt.get()) >= 0) {
-    if (settings.empty()) settings = SettingsIn(pkt.get());
+    if (settings.empty()) {
+      settings = SettingsIn(pkt.get());
+      if (level != nullptr) *level = LevelIn(pkt.get());
+    }
     lib::av_packet_unref(pkt.get());
   }
   EXPECT_FALSE(settings.empty());

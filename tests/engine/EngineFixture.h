@@ -46,6 +46,7 @@ class EngineTest : public ::testing::Test {
 // Opens libx264 with the job's video options, encodes one small frame and returns the
 // settings string x264 writes into its stream; fails the test when a private option was
 // refused.
-std::string X264Settings(const TCustomFFmpeg& job);
+// *level receives the level_idc of the stream's sequence parameter set.
+std::string X264Settings(const TCustomFFmpeg& job, int* level = nullptr);
 
 }  // namespace qv::test

@@ -105,3 +105,19 @@ TEST_F(EngineTest, HoldersHandTheirOptionsToANewEncoder) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(EngineTest, RefusedPrivateOptionsAreReported) {
+  AVDictionary* raw = nullptr;
+  lib::av_dict_set(&raw, "qp", "0", 0);
+  lib::av_dict_set(&raw, "weightp", "2", 0);
+  DictionaryPtr leftovers(raw);
+  EXPECT_EQ(TOptionHolders::ReportRefused(leftovers.get(), "libx264"), 2);
+  EXPECT_TRUE(Logged(llWarning, "Option \"qp\" = \"0\" was not accepted by libx264"));
+  EXPECT_EQ(TOptionHolders::ReportRefused(nullptr, "libx264"), 0);
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -41,7 +41,14 @@ const std::map<std::string, std::vector<std::string>>& Expected() {
 TEST_P(X264PresetTest, OpensLibx264WithTheIntendedSettings) {
   job->SetVideoCodec("libx264");
   ASSERT_NO_THROW(job->ApplyPreset("vpre", GetParam()));
-  const std::string settings = " " + X264Settings(*job) + " ";
+  int level = -1;
+  const std::string settings = " " + X264Settings(*job, &level) + " ";
+  if (GetParam() == "libx264-ipod320") {
+    EXPECT_EQ(level, 13);
+  }
+  if (GetParam() == "libx264-ipod640") {
+    EXPECT_EQ(level, 30);
+  }
   const auto it = Expected().find(GetParam());
   if (it == Expected().end()) return;
   for (const std::string& s : it->second) EXPECT_NE(settings.find(" " + s + " "), std::string::npos) << s << " in" << settings;
