@@ -22,11 +22,19 @@ struct TDictionaryFree {
 struct TFilterGraphFree {
   void operator()(AVFilterGraph* graph) const { lib::avfilter_graph_free(&graph); }
 };
+struct TFrameFree {
+  void operator()(AVFrame* frame) const { lib::av_frame_free(&frame); }
+};
+struct TBufferUnref {
+  void operator()(AVBufferRef* buffer) const { lib::av_buffer_unref(&buffer); }
+};
 
 using CodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextFree>;
 using FormatContextPtr = std::unique_ptr<AVFormatContext, TFormatContextFree>;
 using SwsContextPtr = std::unique_ptr<SwsContext, TSwsContextFree>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, TDictionaryFree>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, TFilterGraphFree>;
+using FramePtr = std::unique_ptr<AVFrame, TFrameFree>;
+using BufferPtr = std::unique_ptr<AVBufferRef, TBufferUnref>;
 
 }  // namespace qv
