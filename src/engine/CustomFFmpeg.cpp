@@ -82,6 +82,10 @@ void TCustomFFmpeg::ReleaseJob() {
   ReleaseBuffer(audioBuffer2_);
   ReleaseBuffer(decodeBuffer_);
 
+  // The stream records point into the contexts freed below.
+  outputStreams_.clear();
+  inputStreams_.clear();
+
   // In join mode the later slots share the first slot's context.
   const int owners = joinMode_ ? std::min(outputCount_, 1) : outputCount_;
   for (int i = 0; i < outputCount_; ++i) {
@@ -206,10 +210,6 @@ TFFmpegThread* TCustomFFmpeg::CreateWorkerThread(TThreadPriority /*priority*/) {
 void TCustomFFmpeg::TranscodeLoop() {
   // The loop reads, decodes, synchronises, filters, encodes and writes; a job class that
   // opens inputs and outputs provides it.
-}
-
-void TCustomFFmpeg::NewOutputStream(AVMediaType /*type*/) {
-  throw FFmpegException("This job cannot add streams to its outputs");
 }
 
 }  // namespace qv

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "FFmpegException.h"
+#include "InputStream.h"
 #include "LibraryPtr.h"
 #include "OptionHolders.h"
+#include "OutputStream.h"
 #include "PendingOptions.h"
 #include "ThreadPriority.h"
 
@@ -84,6 +86,22 @@ class TCustomFFmpeg {
   void Stop(bool wait = false);
   // The body of a run; each stage is guarded on its own and the termination always comes.
   void Execute();
+
+  // --- files and streams (InputFiles.cpp, OutputFiles.cpp, NewStreams.cpp) ---
+  // Opens an input with the pending input settings; False with LastError for an ordinary
+  // failure, FFmpegException for the others.
+  bool OpenInputFile(const std::string& fileName);
+  // Creates an output with its streams and opens its file; the number of output slots in
+  // use, or -1 with LastError. Join: one output for all inputs opened so far.
+  int OpenOutputFile(const std::string& fileName, bool join);
+  const AVFormatContext* InputFile(int index) const { return inputFiles_[index].get(); }
+  const AVFormatContext* OutputFile(int index) const { return outputFiles_[index].Context; }
+  const std::vector<std::unique_ptr<TInputStream>>& InputStreams() const { return inputStreams_; }
+  const std::vector<std::unique_ptr<TOutputStream>>& OutputStreams() const { return outputStreams_; }
+  // The bitstream filters handed to one stream of an output file.
+  const std::vector<const AVBitStreamFilter*>& BitstreamFilters(int file, int stream) const {
+    return bitstreamFilters_[file * kMaxStreams + stream];
+  }
 
   // --- options ---
   // Runs the handler of Name, or the generic path for a name not in the table. Handler
@@ -210,6 +228,8 @@ class TCustomFFmpeg {
   std::vector<const AVBitStreamFilter*> pendingBsf_[3];  // video, audio, subtitle
   int inputCount_ = 0;
   int outputCount_ = 0;
+  std::vector<std::unique_ptr<TInputStream>> inputStreams_;    // all inputs, file order
+  std::vector<std::unique_ptr<TOutputStream>> outputStreams_;  // all outputs, file order
 
   // Working data of a run.
   std::vector<std::uint8_t> audioBuffer1_, audioBuffer2_, decodeBuffer_, encodedFrameBuffer_;
@@ -246,6 +266,20 @@ class TCustomFFmpeg {
   void NewStreamOption(AVMediaType type);
   TPendingEncoders PendingEncoderNames(const std::string& hint) const;
   bool SetOptionDefaultFor(const std::string& name, const std::string& value, const std::string& encoderHint);
+
+  // Stream setup (CodecLookup.cpp, InputFiles.cpp, NewStreams.cpp, VideoStream.cpp,
+  // AudioStream.cpp).
+  const AVCodec* FindCodec(const std::string& name, AVMediaType type, bool encoder, int strict);
+  const AVCodec* FindDecoderForInput(const std::string& name, AVMediaType type, THolderType holder);
+  void ReadInputStreams(AVFormatContext* ic, int fileIndex);
+  TOutputStream& NewStreamRecord(AVFormatContext* oc, int fileIndex, AVMediaType type, TFrameKind kind);
+  // The encoder by name (stored in the output codecs), else the format's guess; *id the codec.
+  const AVCodec* OutputCodec(const AVFormatContext* oc, const std::string& name, AVMediaType type,
+                             THolderType holder, AVCodecID* id);
+  void NewVideoStream(AVFormatContext* oc, int fileIndex);
+  void NewAudioStream(AVFormatContext* oc, int fileIndex);
+  void NewSubtitleStream(AVFormatContext* oc, int fileIndex);
+  void DropOutputStreams(int fileIndex);
 
   int maxFiles_;
   TFFmpegThread* workerThread_ = nullptr;

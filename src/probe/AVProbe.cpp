@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "OpenErrorText.h"
+#include "runtime/OpenErrorText.h"
 #include "runtime/CodecLock.h"
 #include "runtime/FFmpegLoader.h"
 #include "runtime/FFmpegLogger.h"
@@ -15,20 +15,6 @@
 
 namespace qv {
 namespace {
-
-struct TIOCloser {
-  void operator()(AVIOContext* pb) const { LibraryCloseIO(&pb); }
-};
-
-// Whether any demuxer recognises the file's contents. True when the file cannot be read
-// again: then the open's own error stands.
-bool ContentRecognised(const std::string& libraryName) {
-  AVIOContext* raw = nullptr;
-  if (LibraryOpenIO(&raw, libraryName, AVIO_FLAG_READ, nullptr, nullptr) < 0) return true;
-  std::unique_ptr<AVIOContext, TIOCloser> pb(raw);
-  const AVInputFormat* format = nullptr;
-  return lib::av_probe_input_buffer2(pb.get(), &format, libraryName.c_str(), nullptr, 0, 0) >= 0;
-}
 
 // Bytes the file system reports for a name; -1 when it cannot say.
 std::int64_t FileSystemSize(const std::filesystem::path& path) {
@@ -82,9 +68,7 @@ bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& fo
   const std::string libraryName = ToLibraryFileName(fileName);
   int result = LibraryOpenInput(&ctx, libraryName, format, nullptr);
   if (result < 0) {
-    // The library no longer tells "no demuxer wants this" apart from "a demuxer choked on it".
-    if (result == AVERROR_INVALIDDATA && format == nullptr && !ContentRecognised(libraryName))
-      result = AVERROR_DEMUXER_NOT_FOUND;
+    result = InputOpenError(result, libraryName, format);
     ReportError(16, fileName + ": " + OpenErrorText(result));
     CloseFile();
     return false;

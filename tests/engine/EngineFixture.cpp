@@ -38,6 +38,13 @@ int EngineTest::LoggedCount(TLogLevel level) const {
   return n;
 }
 
+int EngineTest::LoggedCount(TLogLevel level, const std::string& text) const {
+  std::lock_guard lock(mutex_);
+  int n = 0;
+  for (const TLine& l : lines_) n += l.Level == level && l.Text.find(text) != std::string::npos;
+  return n;
+}
+
 namespace {
 
 struct TFrameFree {

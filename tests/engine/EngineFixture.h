@@ -21,6 +21,8 @@ class EngineTest : public ::testing::Test {
   // True when a line containing Text was logged at Level.
   bool Logged(TLogLevel level, const std::string& text) const;
   int LoggedCount(TLogLevel level) const;
+  // Lines logged at Level that contain Text.
+  int LoggedCount(TLogLevel level, const std::string& text) const;
   // The message of the FFmpegException that Fn throws, or "" when it throws none.
   template <typename Fn>
   static std::string FailureOf(Fn fn) {

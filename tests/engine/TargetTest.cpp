@@ -1,5 +1,6 @@
 // Target presets (option "target" and SetTarget).
 #include "EngineFixture.h"
+#include "TestSupport.h"
 
 namespace qv::test {
 namespace {
@@ -69,6 +70,20 @@ TEST_F(EngineTest, PalDvdAndSvcd) {
   const AVDictionary* mpeg2 = job->Holders()->PrivateOptions("mpeg2video");
   ASSERT_NE(mpeg2, nullptr);
   EXPECT_STREQ(lib::av_dict_get(mpeg2, "scan_offset", nullptr, 0)->value, "1");
+}
+
+TEST_F(EngineTest, TargetNormFromTheInputs) {
+  // An audio-only input leaves no frame rate to judge by.
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("tone.mp3"))) << job->LastError();
+  EXPECT_EQ(FailureOf([&] { job->SetTarget("vcd", "auto", "ntsc"); }), "frame_rate is invalid.");
+
+  // 15 fps tells nothing; the 25 fps video of the input says PAL.
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi"))) << job->LastError();
+  job->ParseOption("r", "15");
+  job->SetTarget("vcd", "auto", "ntsc");
+  EXPECT_EQ(job->Pending().FrameHeight, 288);
+  EXPECT_EQ(job->Pending().FrameRate.Num, 25);
+  EXPECT_TRUE(Logged(llVerbose, "Assuming PAL for target."));
 }
 
 }  // namespace

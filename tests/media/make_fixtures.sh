@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v2"
+stamp="$out/.complete-v3"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -42,5 +42,11 @@ ff -f lavfi -i "$audio:duration=1" -c:a libmp3lame -b:a 64k -metadata TIT2="Quor
 ff -f lavfi -i "$audio:duration=1" -c:a mp2 -b:a 128k -metadata:s:a:0 language=eng lang.ts
 # One picture; read with the image2 demuxer, the container knows no size.
 ff -f lavfi -i "testsrc2=size=64x48" -frames:v 1 still.png
+
+# Video whose pixel shape is unknown (no sample aspect ratio), 4:3 and 16:9 (engine inputs).
+ff -f lavfi -i "testsrc2=size=640x480:rate=25:duration=1" -vf setsar=0 -c:v libx264 -preset ultrafast \
+   -pix_fmt yuv420p nosar.mkv
+ff -f lavfi -i "testsrc2=size=320x180:rate=25:duration=1" -vf setsar=0 -c:v libx264 -preset ultrafast \
+   -pix_fmt yuv420p wide_nosar.mkv
 
 touch "$stamp"

@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "probe/MediaText.h"
 #include "probe/MetadataText.h"
-#include "probe/OpenErrorText.h"
+#include "runtime/OpenErrorText.h"
 #include "runtime/LibraryEntries.h"
 
 namespace qv {

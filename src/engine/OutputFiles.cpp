@@ -1,0 +1,214 @@
+// Creating an output file with its streams.
+#include <ctime>
+
+#include "CustomFFmpeg.h"
+#include "runtime/FFmpegLogger.h"
+#include "runtime/LibraryIO.h"
+#include "runtime/OpenErrorText.h"
+#include "runtime/UnicodeProtocol.h"
+
+namespace qv {
+namespace {
+
+// Which kinds of stream the open inputs have.
+struct TInputKinds {
+  bool Video = false, Audio = false, Subtitle = false;
+};
+
+TInputKinds KindsOf(const AVFormatContext* ic) {
+  TInputKinds kinds;
+  for (unsigned s = 0; s < ic->nb_streams; ++s) {
+    switch (ic->streams[s]->codecpar->codec_type) {
+      case AVMEDIA_TYPE_VIDEO: kinds.Video = true; break;
+      case AVMEDIA_TYPE_AUDIO: kinds.Audio = true; break;
+      case AVMEDIA_TYPE_SUBTITLE: kinds.Subtitle = true; break;
+      case AVMEDIA_TYPE_DATA:
+      case AVMEDIA_TYPE_ATTACHMENT: break;
+      default: throw FFmpegException("check_audio_video_sub_inputs fail: invalid codec_type of input file");
+    }
+  }
+  return kinds;
+}
+
+// The moment of the recording as the muxers' creation time (the format context has no
+// timestamp field any more).
+std::string CreationTime(std::int64_t secondsSince1970) {
+  const std::time_t t = static_cast<std::time_t>(secondsSince1970);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  return Format("%04d-%02d-%02dT%02d:%02d:%02d.000000Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                utc.tm_min, utc.tm_sec);
+}
+
+// A private option of the muxer, when it has one of that name.
+void SetMuxerOption(AVFormatContext* oc, const char* name, std::int64_t value) {
+  if (oc->priv_data != nullptr && lib::av_opt_find(oc->priv_data, name, nullptr, 0, 0) != nullptr)
+    lib::av_opt_set_int(oc->priv_data, name, value, 0);
+}
+
+}  // namespace
+
+void TCustomFFmpeg::DropOutputStreams(int fileIndex) {
+  std::erase_if(outputStreams_, [fileIndex](const std::unique_ptr<TOutputStream>& s) { return s->FileIndex == fileIndex; });
+  for (int s = 0; s < kMaxStreams; ++s) bitstreamFilters_[fileIndex * kMaxStreams + s].clear();
+}
+
+int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
+  RequireLibraries();
+  if (!holders_) throw FFmpegException("The job's options are not reset");
+  // 1.
+  if (joinMode_) {
+    lastError_ = "Cannot join more than one output file.";
+    return -1;
+  }
+  if (outputCount_ >= maxFiles_) throw FFmpegException(Format("max output files %d reached", maxFiles_));
+
+  // 2, 3. The muxer, then its context.
+  pending_.UseFilterGraph = !pending_.VideoFilters.empty();
+  const AVOutputFormat* format = nullptr;
+  if (!pending_.FormatName.empty()) {
+    const std::string name = pending_.FormatName;
+    pending_.FormatName.clear();
+    format = lib::av_guess_format(name.c_str(), nullptr, nullptr);
+    if (format == nullptr) {
+      lastError_ = Format("Requested output format '%s' is not a suitable output format", name.c_str());
+      return -1;
+    }
+  } else {
+    format = lib::av_guess_format(nullptr, fileName.c_str(), nullptr);
+    if (format == nullptr) {
+      lastError_ = Format("Unable to find a suitable output format for '%s'", fileName.c_str());
+      return -1;
+    }
+  }
+  // 4. The whole name is kept: a cut one would write to another file.
+  const std::string libraryName = ToLibraryFileName(fileName);
+  AVFormatContext* raw = nullptr;
+  if (lib::avformat_alloc_output_context2(&raw, format, nullptr, libraryName.c_str()) < 0 || raw == nullptr)
+    throw FFmpegException("avformat_alloc_context failed");
+  FormatContextPtr owned(raw);
+  AVFormatContext* oc = raw;
+  const int fileIndex = outputCount_;
+
+  // 5. A live feed from an "ffm" server is not possible: this library generation has no ffm.
+
+  // 6. The kinds of stream.
+  bool useVideo = pending_.VideoStreamCopy || format->video_codec != AV_CODEC_ID_NONE || !pending_.VideoCodecName.empty();
+  bool useAudio = pending_.AudioStreamCopy || format->audio_codec != AV_CODEC_ID_NONE || !pending_.AudioCodecName.empty();
+  bool useSubtitle =
+      pending_.SubtitleStreamCopy || format->subtitle_codec != AV_CODEC_ID_NONE || !pending_.SubtitleCodecName.empty();
+  if (inputCount_ > 0) {
+    TInputKinds kinds;
+    const int examined = join ? 1 : inputCount_;
+    for (int i = 0; i < examined; ++i) {
+      const TInputKinds k = KindsOf(inputFiles_[i].get());
+      kinds.Video |= k.Video;
+      kinds.Audio |= k.Audio;
+      kinds.Subtitle |= k.Subtitle;
+    }
+    useVideo &= kinds.Video;
+    useAudio &= kinds.Audio;
+    useSubtitle &= kinds.Subtitle;
+  }
+  useVideo &= !pending_.VideoDisable;
+  useAudio &= !pending_.AudioDisable;
+  useSubtitle &= !pending_.SubtitleDisable;
+
+  // 7. The streams.
+  const struct {
+    bool Use;
+    void (TCustomFFmpeg::*Create)(AVFormatContext*, int);
+    const char* Failure;
+  } kinds[] = {{useVideo, &TCustomFFmpeg::NewVideoStream, "new_video_stream"},
+               {useAudio, &TCustomFFmpeg::NewAudioStream, "new_audio_stream"},
+               {useSubtitle, &TCustomFFmpeg::NewSubtitleStream, "new_subtitle_stream"}};
+  for (const auto& kind : kinds) {
+    if (!kind.Use) continue;
+    try {
+      (this->*kind.Create)(oc, fileIndex);
+    } catch (const FFmpegException& e) {
+      DropOutputStreams(fileIndex);
+      lastError_ = Format("%s fail: %s", kind.Failure, e.what());
+      return -1;
+    }
+  }
+
+  // 8. Metadata: the first of several entries with one key wins.
+  if (pending_.RecordTimestamp != 0)
+    lib::av_dict_set(&oc->metadata, "creation_time", CreationTime(pending_.RecordTimestamp).c_str(), 0);
+  for (auto it = pending_.Metadata.rbegin(); it != pending_.Metadata.rend(); ++it)
+    lib::av_dict_set(&oc->metadata, it->first.c_str(), it->second.c_str(), 0);
+  pending_.Metadata.clear();
+
+  // 9. The slot.
+  TOutputSlot& slot = outputFiles_[fileIndex];
+  slot.Owned = std::move(owned);
+  slot.Context = oc;
+  slot.FileName = fileName;
+  ++outputCount_;
+  auto removeSlot = [this, fileIndex] {
+    DropOutputStreams(fileIndex);
+    outputFiles_[fileIndex] = TOutputSlot{};
+    outputCount_ = fileIndex;
+  };
+
+  // 10.
+  if ((format->flags & AVFMT_NEEDNUMBER) != 0 && lib::av_filename_number_test(libraryName.c_str()) == 0) {
+    lastError_ = fileName + ": " + OpenErrorText(AVERROR(EDOM));
+    removeSlot();
+    return -1;
+  }
+
+  // 11. An existing file is overwritten.
+  if ((format->flags & AVFMT_NOFILE) == 0) {
+    const int r = LibraryOpenIO(&oc->pb, libraryName, AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr);
+    if (r < 0) {
+      lastError_ = fileName + ": " + OpenErrorText(r);
+      removeSlot();
+      return -1;
+    }
+  }
+
+  // 12. The muxer's parameters are checked when its header is written.
+
+  // 13. Muxing delays; the preload is a private option of the MPEG muxers now, and the loop
+  // count one of the GIF muxer.
+  oc->max_delay = static_cast<int>(pending_.MuxMaxDelay * AV_TIME_BASE);
+  SetMuxerOption(oc, "preload", static_cast<std::int64_t>(pending_.MuxPreload * AV_TIME_BASE));
+  SetMuxerOption(oc, "loop", pending_.LoopOutput);
+  oc->flags |= AVFMT_FLAG_NONBLOCK;
+  AVDictionary* privateRaw = nullptr;
+  if (holders_->ApplyToFormat(oc, AV_OPT_FLAG_ENCODING_PARAM, format->name, &privateRaw) < 0)
+    GetLogger().Log(this, llWarning, "%s: some generic options were not accepted by the output", fileName.c_str());
+  DictionaryPtr privateOptions(privateRaw);
+  if (oc->priv_data != nullptr) {
+    for (const AVDictionaryEntry* e = lib::av_dict_get(privateOptions.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX);
+         e != nullptr; e = lib::av_dict_get(privateOptions.get(), "", e, AV_DICT_IGNORE_SUFFIX))
+      if (lib::av_opt_set(oc->priv_data, e->key, e->value, 0) < 0)
+        GetLogger().Log(this, llWarning, "Option \"%s\" = \"%s\" was not accepted by %s", e->key, e->value,
+                        format->name);
+  }
+  streamIdMap_.fill(0);
+
+  // 14. Join: slot k belongs to input k, all writing the first slot's file.
+  if (join && inputCount_ > 1) {
+    joinMode_ = true;
+    std::int64_t sum = 0;
+    bool known = false;
+    for (int i = 0; i < inputCount_; ++i) {
+      const std::int64_t d = inputFiles_[i]->duration;
+      if (d == AV_NOPTS_VALUE || d <= 0) continue;
+      sum += d;
+      known = true;
+    }
+    totalDuration_ = known ? sum : -1;
+    for (int i = 1; i < inputCount_; ++i) {
+      TOutputSlot& shared = outputFiles_[outputCount_++];
+      shared.Context = oc;
+      shared.FileName = fileName;
+    }
+  }
+  return outputCount_;
+}
+
+}  // namespace qv

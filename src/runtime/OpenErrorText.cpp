@@ -1,0 +1,52 @@
+#include "OpenErrorText.h"
+
+#include <cerrno>
+#include <memory>
+
+#include "LibraryEntries.h"
+#include "LibraryIO.h"
+#include "StringFormat.h"
+
+namespace qv {
+namespace {
+
+struct TIOCloser {
+  void operator()(AVIOContext* pb) const { LibraryCloseIO(&pb); }
+};
+
+// Whether any demuxer recognises the file's contents. True when the file cannot be read
+// again: then the open's own error stands.
+bool ContentRecognised(const std::string& libraryName) {
+  AVIOContext* raw = nullptr;
+  if (LibraryOpenIO(&raw, libraryName, AVIO_FLAG_READ, nullptr, nullptr) < 0) return true;
+  std::unique_ptr<AVIOContext, TIOCloser> pb(raw);
+  const AVInputFormat* format = nullptr;
+  return lib::av_probe_input_buffer2(pb.get(), &format, libraryName.c_str(), nullptr, 0, 0) >= 0;
+}
+
+}  // namespace
+
+std::string OpenErrorText(int code) {
+  switch (code) {
+    case AVERROR(ENOENT): return "No such file or directory";
+    case AVERROR(EIO): return "I/O error";
+    case AVERROR(ENOMEM): return "Not enough memory";
+    case AVERROR(EINVAL):
+    case AVERROR_INVALIDDATA: return "Invalid data found when processing input";
+    case AVERROR_EOF: return "End of file";
+    case AVERROR(EDOM): return "Number syntax expected in filename";
+    case AVERROR_DEMUXER_NOT_FOUND: return "Unknown format";
+    case AVERROR_PROTOCOL_NOT_FOUND: return "Unsupported network protocol";
+    case AVERROR(ENOSYS):
+    case AVERROR_PATCHWELCOME: return "Not yet implemented in FFmpeg";
+    default: return Format("Error number %d occurred", code);
+  }
+}
+
+int InputOpenError(int result, const std::string& libraryName, const AVInputFormat* format) {
+  if (result == AVERROR_INVALIDDATA && format == nullptr && !ContentRecognised(libraryName))
+    return AVERROR_DEMUXER_NOT_FOUND;
+  return result;
+}
+
+}  // namespace qv
