@@ -44,8 +44,9 @@ std::uint16_t* MatrixCopy(const TQuantMatrix& matrix) {
 }
 
 // "start,end,q/start,end,q...": q above 0 is a quantiser, else a quality factor of -q %.
-void SetRateControlOverride(AVCodecContext* enc, const std::string& text) {
+std::vector<RcOverride> ParseRateControlOverride(const std::string& text) {
   std::vector<RcOverride> entries;
+  if (text.empty()) return entries;
   std::size_t at = 0;
   while (at <= text.size()) {
     const std::size_t slash = std::min(text.find('/', at), text.size());
@@ -62,6 +63,11 @@ void SetRateControlOverride(AVCodecContext* enc, const std::string& text) {
     entries.push_back(o);
     at = slash + 1;
   }
+  return entries;
+}
+
+void SetRateControlOverride(AVCodecContext* enc, const std::vector<RcOverride>& entries) {
+  if (entries.empty()) return;
   auto* table = static_cast<RcOverride*>(lib::av_malloc(sizeof(RcOverride) * entries.size()));
   if (table == nullptr) throw FFmpegException("Not enough memory");
   std::memcpy(table, entries.data(), sizeof(RcOverride) * entries.size());
@@ -76,6 +82,9 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc, int fileIndex) {
   AVCodecID id = AV_CODEC_ID_NONE;
   const AVCodec* codec = nullptr;
   if (!p.VideoStreamCopy) codec = OutputCodec(oc, p.VideoCodecName, AVMEDIA_TYPE_VIDEO, htVideo, &id);
+  // Checked before the stream exists, so that a bad text leaves the file as it was.
+  const std::vector<RcOverride> overrides =
+      p.VideoStreamCopy || !p.RcOverride ? std::vector<RcOverride>{} : ParseRateControlOverride(*p.RcOverride);
 
   // 1.
   TOutputStream& s = NewStreamRecord(oc, fileIndex, AVMEDIA_TYPE_VIDEO, fkVideo);
@@ -132,7 +141,7 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc, int fileIndex) {
     }
     if (p.IntraMatrix) enc->intra_matrix = MatrixCopy(*p.IntraMatrix);
     if (p.InterMatrix) enc->inter_matrix = MatrixCopy(*p.InterMatrix);
-    if (p.RcOverride && !p.RcOverride->empty()) SetRateControlOverride(enc, *p.RcOverride);
+    SetRateControlOverride(enc, overrides);
     if (enc->rc_initial_buffer_occupancy == 0) enc->rc_initial_buffer_occupancy = enc->rc_buffer_size * 3 / 4;
     // The motion-estimation threshold is gone from the library; nothing to hand on.
     enc->intra_dc_precision = p.IntraDcPrecision - 8;

@@ -115,6 +115,12 @@ TEST_F(StreamTest, StreamCopyBitstreamFiltersAndAddedStreams) {
   EXPECT_STREQ(lib::av_dict_get(s[2]->Stream->metadata, "language", nullptr, 0)->value, "chi");
   EXPECT_STREQ(s[3]->Codec->name, "libx264");  // the format's choice once the copy is reset
   EXPECT_EQ(s[3]->StreamIndex, 3);
+
+  // A refused stream leaves the file as it was.
+  job->ParseOption("rc_override", "1,2,x");
+  EXPECT_EQ(FailureOf([&] { job->ParseOption("newvideo", ""); }), "error parsing rc_override");
+  EXPECT_EQ(job->OutputFile(0)->nb_streams, 4u);
+  EXPECT_EQ(s.size(), 4u);
 }
 
 }  // namespace

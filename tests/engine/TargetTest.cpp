@@ -86,5 +86,37 @@ TEST_F(EngineTest, TargetNormFromTheInputs) {
   EXPECT_TRUE(Logged(llVerbose, "Assuming PAL for target."));
 }
 
+TEST_F(EngineTest, VcdTargetReachesTheOutput) {
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi"))) << job->LastError();
+  job->ParseOption("target", "pal-vcd");
+  ASSERT_EQ(job->OpenOutputFile(ScratchDir() + "/disc.mpg", false), 1) << job->LastError();
+  const AVFormatContext* oc = job->OutputFile(0);
+  EXPECT_STREQ(oc->oformat->name, "vcd");
+  EXPECT_EQ(oc->packet_size, 2324u);
+  std::int64_t muxrate = 0, preload = 0;
+  lib::av_opt_get_int(oc->priv_data, "muxrate", 0, &muxrate);
+  lib::av_opt_get_int(oc->priv_data, "preload", 0, &preload);
+  EXPECT_EQ(muxrate, 1411200);
+  EXPECT_EQ(preload, 440000);
+  const auto& s = job->OutputStreams();
+  ASSERT_EQ(s.size(), 2u);
+  const AVCodecContext* v = s[0]->Encoder.get();
+  EXPECT_STREQ(s[0]->Codec->name, "mpeg1video");
+  EXPECT_EQ(v->width, 352);
+  EXPECT_EQ(v->height, 288);
+  EXPECT_EQ(v->gop_size, 15);
+  EXPECT_EQ(v->bit_rate, 1150000);
+  EXPECT_EQ(v->rc_min_rate, 1150000);
+  EXPECT_EQ(v->rc_buffer_size, 327680);
+  // The clip's square pixels on a 4:3 picture squeezed into 352x288.
+  EXPECT_EQ(v->sample_aspect_ratio.num, 12);
+  EXPECT_EQ(v->sample_aspect_ratio.den, 11);
+  const AVCodecContext* a = s[1]->Encoder.get();
+  EXPECT_STREQ(s[1]->Codec->name, "mp2");
+  EXPECT_EQ(a->bit_rate, 224000);
+  EXPECT_EQ(a->sample_rate, 44100);
+  EXPECT_EQ(a->ch_layout.nb_channels, 2);
+}
+
 }  // namespace
 }  // namespace qv::test
