@@ -69,6 +69,7 @@ TEST_F(EngineTest, InputOpenFailures) {
   const TOpenFailure cases[] = {
       {"missing", {}, missing, ": No such file or directory"},
       {"garbage", {}, MediaPath("random.bin"), ": Unknown format"},
+      {"truncated", {}, MediaPath("truncated.mp4"), ": Invalid data found when processing input"},
       {"unknown decoder", {{"vcodec", "nosuch"}}, MediaPath("clip.avi"), "Unknown decoder 'nosuch'"},
       {"decoder of another type", {{"acodec", "h264"}}, MediaPath("clip.avi"), "Invalid decoder type 'h264'"},
       {"program", {{"programid", "77"}}, MediaPath("lang.ts"), "Specified program id not found"},

@@ -70,6 +70,15 @@ TEST_F(EngineTest, JoinOfThreeInputsSharesOneFile) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+TEST_F(EngineTest, UnicodeOutputName) {
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("tone.wav"))) << job->LastError();
+  const std::string out = ScratchDir() + "/输出 音频.mp3";
+  ASSERT_EQ(job->OpenOutputFile(out, false), 1) << job->LastError();
+  EXPECT_TRUE(fs::exists(fs::u8path(out)));
+  job->ReleaseJob();
+  EXPECT_FALSE(fs::exists(fs::u8path(out)));
+}
+
 TEST_F(EngineTest, ExistingOutputIsOverwritten) {
   const std::string out = ScratchDir() + "/old.mp3";
   std::ofstream(out, std::ios::binary) << "old contents";

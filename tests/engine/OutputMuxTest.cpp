@@ -56,6 +56,9 @@ TEST_F(EngineTest, CreatedStreamsOpenAndMux) {
       {"out.avi", {}, "mpeg4", "320x240", "mp3 44100 1", true},
       {"out.mp4", {{"s", "160x120"}, {"ac", "2"}}, "h264", "160x120", "aac 44100 2", false},
       {"dvd.mpg", {{"target", "ntsc-dvd"}}, "mpeg2video", "720x480", "ac3 48000 2", false},
+      // The legacy "flags=+scan_offset" reaches the MPEG-2 encoder as its private switch.
+      {"svcd.mpg", {{"target", "pal-svcd"}}, "mpeg2video", "480x576", "mp2 44100 2", false},
+      {"vcd.mpg", {{"target", "ntsc-vcd"}}, "mpeg1video", "352x240", "mp2 44100 2", false},
       {"tone.wav", {{"vn", "1"}, {"ar", "22050"}}, "", "", "pcm_s16le 22050 1", true},
   };
   for (const TMuxCase& c : cases) {
