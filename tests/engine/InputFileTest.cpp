@@ -39,6 +39,14 @@ TEST_F(EngineTest, InputStreamsFillThePendingState) {
                                             job->InputFile(2)->duration}));
 }
 
+TEST_F(EngineTest, GenericDecodingOptionsReachTheDecoders) {
+  ASSERT_TRUE(job->SetOptionDefault("lowres", "1"));
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi"))) << job->LastError();
+  EXPECT_EQ(job->InputStreams()[0]->Decoder->lowres, 1);
+  EXPECT_EQ(job->Pending().FrameWidth, 160);
+  EXPECT_EQ(job->Pending().FrameHeight, 120);
+}
+
 TEST_F(EngineTest, FrameAspectOfAnInputWithoutSampleAspect) {
   ASSERT_TRUE(job->OpenInputFile(MediaPath("nosar.mkv"))) << job->LastError();
   EXPECT_EQ(job->Pending().FrameAspectRatio, 1.3333334f);
