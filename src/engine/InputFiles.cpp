@@ -217,12 +217,12 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
         holders_->ApplyToCodec(dec, htVideo, kDecodeVideo, decoderName, &privateOptions);
         pending_.FrameHeight = par->height;
         pending_.FrameWidth = par->width;
-        AVRational sar = st->sample_aspect_ratio.num != 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
-        // An unknown pixel shape is a square one: taking 4:3 for it would squeeze a 16:9
-        // picture.
-        if (sar.num == 0 || sar.den == 0) sar = {1, 1};
+        const AVRational sar = st->sample_aspect_ratio.num != 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
         float ratio = static_cast<float>(Q2D(sar));
-        if (par->width != 0 && par->height != 0) ratio *= static_cast<float>(par->width) / par->height;
+        // An unknown pixel shape of a picture of known size is a square one: taking 4:3 for
+        // it would squeeze a 16:9 picture.
+        if (par->width != 0 && par->height != 0)
+          ratio = (ratio > 0 ? ratio : 1.0f) * static_cast<float>(par->width) / par->height;
         pending_.FrameAspectRatio = ratio == 0.0f ? 4.0f / 3.0f : ratio;
         pending_.FramePixFmt = par->format < 0 ? 0 : par->format;
         // Edge emulation and the motion-vector debug flag of the motion-estimation threshold
