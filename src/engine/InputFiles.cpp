@@ -15,11 +15,6 @@ namespace {
 constexpr int kDecodeVideo = AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM;
 constexpr int kDecodeAudio = AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM;
 
-// A context that is still ours to free (before the library took it over).
-struct TFreshInputFree {
-  void operator()(AVFormatContext* ctx) const { lib::avformat_free_context(ctx); }
-};
-
 int SetEntry(DictionaryPtr& dict, const char* key, const std::string& value) {
   AVDictionary* raw = dict.release();
   const int r = lib::av_dict_set(&raw, key, value.c_str(), 0);
@@ -61,7 +56,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   }
 
   // 2. The context, ours until the open succeeds.
-  std::unique_ptr<AVFormatContext, TFreshInputFree> fresh(lib::avformat_alloc_context());
+  FormatContextPtr fresh(lib::avformat_alloc_context());
   if (!fresh) throw FFmpegException("avformat_alloc_context failed");
 
   // 3. What a raw demuxer cannot read from the file; other demuxers leave these unused.
@@ -100,7 +95,6 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   if (forced[1] != nullptr) ic->audio_codec_id = forced[1]->id, ic->audio_codec = forced[1];
   if (forced[2] != nullptr) ic->subtitle_codec_id = forced[2]->id, ic->subtitle_codec = forced[2];
 
-  // 5.
   ic->flags |= AVFMT_FLAG_NONBLOCK;
   if (pending_.PgmYuvCompatibility) ic->video_codec_id = AV_CODEC_ID_PGMYUV;
 
