@@ -121,7 +121,10 @@ void TCustomFFmpeg::ReleaseJob() {
   pending_.SubtitleCodecTag = 0;
   ReleaseBuffer(encodedFrameBuffer_);
   frameHookSpecs_.clear();
-  filterGraph_.reset();
+  // Each hook's Release in order, the hook picture, the hook bitmap; then the preview bitmap
+  // and window. The filter graphs belong to the output streams.
+  ResetFrameChain(frameChain_);
+  previewer_.Reset();
 }
 
 void TCustomFFmpeg::SetDefaults() {

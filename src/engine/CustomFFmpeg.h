@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "FFmpegException.h"
+#include "FrameChain.h"
 #include "InputStream.h"
 #include "LibraryPtr.h"
 #include "OptionHolders.h"
 #include "OutputStream.h"
 #include "PendingOptions.h"
+#include "Preview.h"
 #include "ThreadPriority.h"
 
 namespace qv {
@@ -31,10 +33,6 @@ using TProgressEvent = std::function<void(TCustomFFmpeg* sender, int inputIndex,
                                           int framesPerSecond, float quantizer, float bitRate,
                                           std::int64_t currentSize, std::int64_t outputTime,
                                           std::int64_t totalDuration)>;
-using TPreviewBitmapEvent =
-    std::function<void(TCustomFFmpeg* sender, const AVFrame* bitmap, int frameNumber, std::int64_t pts)>;
-using TCustomHookEvent = std::function<void(TCustomFFmpeg* sender, AVFrame* bitmap, int frameNumber,
-                                            std::int64_t pts, bool& writeBack, bool& stopHook)>;
 using TTerminateEvent = std::function<void(TCustomFFmpeg* sender)>;
 
 struct TStreamMap {
@@ -183,12 +181,27 @@ class TCustomFFmpeg {
   // Microseconds between progress reports, and between two preview pictures.
   std::int64_t ProgressInterval = 500000;
   std::int64_t PreviewInterval = 100000;
-  std::uint8_t PreviewFlags = 0;  // bit 0: preview window; bit 1: preview-bitmap callback
 
   TProgressEvent DoProgress;
   TPreviewBitmapEvent DoPreviewBitmap;
   TCustomHookEvent DoCustomHook;
   TTerminateEvent DoTerminate;
+
+  // --- frame chain and previews (FrameChainJob.cpp) ---
+  // Bit 0: preview window; bit 1: preview-bitmap callback. Clearing bit 0 closes the window.
+  std::uint8_t PreviewFlags() const { return previewer_.Flags(); }
+  void SetPreviewFlags(std::uint8_t flags) { previewer_.SetFlags(flags); }
+  // How the job makes its preview window (on the first preview with bit 0 set).
+  void SetPreviewWindowFactory(TPreviewWindowFactory factory) { previewer_.SetWindowFactory(std::move(factory)); }
+  int FrameCounter() const { return frameChain_.FrameCounter; }
+  // The loop hands every decoded video picture here first (Pts: the input stream's, in
+  // microseconds) and uses the result for every output of that stream (FrameChain.h).
+  AVFrame* EnterFrameChain(AVFrame* decoded, std::int64_t pts);
+  // After a picture was encoded (and for raw-picture outputs before writing), when
+  // PreviewFlags() is not 0; Pts in microseconds.
+  void PreviewPicture(const AVFrame* picture, std::int64_t pts);
+  // Run start, for a video output stream that copies: raises the incompatibility message.
+  void CheckVideoStreamCopy() const;
 
   // Codec contexts this job opened; freed after the run under the codec lock.
   std::vector<CodecContextPtr> OpenEncoders;
@@ -235,7 +248,8 @@ class TCustomFFmpeg {
   std::vector<std::uint8_t> audioBuffer1_, audioBuffer2_, decodeBuffer_, encodedFrameBuffer_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> vstatsFile_{nullptr, &std::fclose};
   std::vector<std::string> frameHookSpecs_;
-  FilterGraphPtr filterGraph_;
+  TFrameChainState frameChain_;
+  TPreviewer previewer_;
 
   std::atomic<bool> running_{false}, stopRequested_{false}, finished_{false}, terminated_{false};
   std::atomic<bool> errorOccurred_{false};

@@ -183,6 +183,7 @@ std::vector<TOptionEntry> TOptionHandlers::Video() {
       {"psnr", [](J& j, S, S v) { j.pending_.Psnr = FlagValue(v); }},
       {"vhook",
        [](J& j, S, S v) {
+         j.frameChain_.FrameHooks.Add(v);
          j.frameHookSpecs_.push_back(v);
          j.pending_.UsingFrameHooks = true;
        }},

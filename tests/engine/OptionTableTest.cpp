@@ -129,10 +129,7 @@ const std::vector<TOptionCase>& Cases() {
       Ok("sameq", "", [](auto& j) { EXPECT_TRUE(P(SameQuality)); }),
       Ok("deinterlace", "1", [](auto& j) { EXPECT_TRUE(P(Deinterlace)); }),
       Ok("psnr", "", [](auto& j) { EXPECT_TRUE(P(Psnr)); }),
-      Ok("vhook", "/usr/lib/hook.so -x", [](auto& j) {
-        EXPECT_EQ(j.FrameHookSpecs(), std::vector<std::string>{"/usr/lib/hook.so -x"});
-        EXPECT_TRUE(P(UsingFrameHooks));
-      }),
+      Fails("vhook", "/usr/lib/no-such-hook.so -x", "Failed to add video hook function: /usr/lib/no-such-hook.so -x"),
       Ok("vf", "", [](auto& j) { EXPECT_EQ(P(VideoFilters), ""); }),
       Ok("vfilters", "hflip", [](auto& j) { EXPECT_EQ(P(VideoFilters), "hflip"); }),
       Fails("intra_matrix", "1,2", "Syntax error in matrix \"1,2\" at coeff 1"),

@@ -1,0 +1,7 @@
+/* A frame-hook library without "Process". */
+int Configure(void** context, int argc, char* argv[]) {
+  (void)context;
+  (void)argc;
+  (void)argv;
+  return 0;
+}
