@@ -114,6 +114,7 @@ bool BuildFilterGraph(TVideoFilterGraph& graph, const TFilterGraphSetup& setup, 
 
 bool PushFilterGraph(TVideoFilterGraph& graph, const AVFrame* picture, std::int64_t pts) {
   if (!graph.Graph) return false;
+  if (picture == nullptr) return lib::av_buffersrc_add_frame_flags(graph.Source, nullptr, 0) >= 0;
   FramePtr in(lib::av_frame_alloc());
   if (!in || lib::av_frame_ref(in.get(), picture) < 0) return false;
   in->pts = pts;

@@ -32,8 +32,9 @@ struct TFilterGraphSetup {
 // picture size is in *OutWidth, *OutHeight (what the encoder must take).
 bool BuildFilterGraph(TVideoFilterGraph& graph, const TFilterGraphSetup& setup, int* outWidth, int* outHeight,
                       std::string* lastError);
-// Feeds one picture with its pts in microseconds; the picture stays the caller's. False
-// when the library refuses it.
+// Feeds one picture with its pts in microseconds; the picture stays the caller's. A null
+// picture ends the stream: the graph then gives what it still holds. False when the
+// library refuses it.
 bool PushFilterGraph(TVideoFilterGraph& graph, const AVFrame* picture, std::int64_t pts);
 // The next picture out of the graph (pts in microseconds), or null when the graph needs
 // more input. Valid until the next call.

@@ -1,6 +1,19 @@
 // The entry of every decoded video picture: frame counting, deinterlacing, the custom hook
 // and the frame-hook libraries. What comes out is the picture every output of the input
 // stream then uses (filter graph, cropping, scaling, encoding).
+//
+// How the transcoding loop uses the chain (the job's methods wrap the per-job calls):
+//  run start, per output video stream: copying, job.CheckVideoStreamCopy(); encoding,
+//    SetUpVideoChain(stream.Video, setup, encoder) (VideoResample.h), before the encoder opens;
+//  per decoded picture of an input video stream (pts in microseconds):
+//    AVFrame* pic = job.EnterFrameChain(decoded, pts);
+//    per encoding output stream of that input:
+//      AVFrame* p = CropAndScale(stream.Video, pic, {&job, file, index}, scalerHolder, exitOnError);
+//      with stream.Video.UseFilterGraph: PushFilterGraph(stream.Video.Filters, p, pts), then
+//        encode every PullFilterGraph(stream.Video.Filters) result (pts in microseconds);
+//      else encode p unless it is null (dropped);
+//      after encoding a picture: if (job.PreviewFlags() != 0) job.PreviewPicture(picture, ptsUs);
+//  end of stream: PushFilterGraph(graph, nullptr, 0) and encode what PullFilterGraph still gives.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "FFmpegException.h"
 #include "runtime/FFmpegLogger.h"
+#include "runtime/StringFormat.h"
 
 namespace qv {
 namespace {
@@ -30,18 +31,49 @@ int RescaledBand(int band, int size, int originalSize) {
   return static_cast<int>(static_cast<std::int64_t>(size) * band / originalSize) & ~1;
 }
 
-void OnSizeChange(TVideoStreamChain& chain, const AVFrame* picture, const SwsContext* scalerHolder) {
-  if (!chain.ResampleNeeded) {
-    // Set up without a scaler: the encoder still wants its size, so start scaling now.
-    chain.ResampleNeeded = true;
-    if (!AllocTempPicture(chain)) throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-  }
+void RescaleBands(TVideoStreamChain& chain, const AVFrame* picture) {
   if (chain.CropActive) {
     chain.TopBand = RescaledBand(chain.OrigTopBand, picture->height, chain.OriginalHeight);
     chain.BottomBand = RescaledBand(chain.OrigBottomBand, picture->height, chain.OriginalHeight);
     chain.LeftBand = RescaledBand(chain.OrigLeftBand, picture->width, chain.OriginalWidth);
     chain.RightBand = RescaledBand(chain.OrigRightBand, picture->width, chain.OriginalWidth);
   }
+}
+
+std::string OpeningFailure(const std::string& reason) {
+  return reason.empty() ? std::string("Error opening filters!") : "Error opening filters: " + reason;
+}
+
+// A graph built for the old size would crop and scale a picture it was not made for.
+void RebuildFilterGraph(TVideoStreamChain& chain, const AVFrame* picture) {
+  RescaleBands(chain, picture);
+  TFilterGraphSetup g = chain.GraphSetup;
+  g.InputWidth = picture->width;
+  g.InputHeight = picture->height;
+  g.InputPixFmt = picture->format;
+  g.CropTop = chain.TopBand;
+  g.CropBottom = chain.BottomBand;
+  g.CropLeft = chain.LeftBand;
+  g.CropRight = chain.RightBand;
+  std::string reason;
+  int width = 0, height = 0;
+  if (!BuildFilterGraph(chain.Filters, g, &width, &height, &reason)) throw FFmpegException(OpeningFailure(reason));
+  if (width != chain.EncoderWidth || height != chain.EncoderHeight)
+    throw FFmpegException(OpeningFailure(Format("the filters give %dx%d for a picture of %dx%d, the encoder takes %dx%d",
+                                                width, height, picture->width, picture->height, chain.EncoderWidth,
+                                                chain.EncoderHeight)));
+  chain.ResampleWidth = picture->width - chain.LeftBand - chain.RightBand;
+  chain.ResampleHeight = picture->height - chain.TopBand - chain.BottomBand;
+  chain.ResamplePixFmt = picture->format;
+}
+
+void OnSizeChange(TVideoStreamChain& chain, const AVFrame* picture, const SwsContext* scalerHolder) {
+  if (!chain.ResampleNeeded) {
+    // Set up without a scaler: the encoder still wants its size, so start scaling now.
+    chain.ResampleNeeded = true;
+    if (!AllocTempPicture(chain)) throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+  }
+  RescaleBands(chain, picture);
   chain.ResampleWidth = picture->width - chain.LeftBand - chain.RightBand;
   chain.ResampleHeight = picture->height - chain.TopBand - chain.BottomBand;
   chain.ResamplePixFmt = picture->format;
@@ -107,8 +139,8 @@ void SetUpVideoChain(TVideoStreamChain& chain, const TVideoChainSetup& setup, AV
     g.Filters = setup.VideoFilters;
     std::string reason;
     int width = 0, height = 0;
-    if (!BuildFilterGraph(chain.Filters, g, &width, &height, &reason))
-      throw FFmpegException(reason.empty() ? std::string("Error opening filters!") : "Error opening filters: " + reason);
+    if (!BuildFilterGraph(chain.Filters, g, &width, &height, &reason)) throw FFmpegException(OpeningFailure(reason));
+    chain.GraphSetup = std::move(g);
     encoder->width = chain.EncoderWidth = width;
     encoder->height = chain.EncoderHeight = height;
   }
@@ -123,9 +155,7 @@ AVFrame* CropAndScale(TVideoStreamChain& chain, AVFrame* picture, const TPicture
     GetLogger().Log(source.LogSender, llQuiet, "Input Stream #%d.%d frame size changed to %dx%d, %s",
                     source.FileIndex, source.StreamIndex, picture->width, picture->height, name ? name : "none");
     if (chain.UseFilterGraph) {
-      chain.ResampleWidth = picture->width - chain.LeftBand - chain.RightBand;
-      chain.ResampleHeight = picture->height - chain.TopBand - chain.BottomBand;
-      chain.ResamplePixFmt = picture->format;
+      RebuildFilterGraph(chain, picture);
     } else {
       OnSizeChange(chain, picture, scalerHolder);
     }

@@ -25,6 +25,7 @@ struct TVideoStreamChain {
   FramePtr Cropped;  // a cropped view of the source picture
   bool UseFilterGraph = false;
   TVideoFilterGraph Filters;
+  TFilterGraphSetup GraphSetup;  // as built at set-up, for a rebuild after a size change
 };
 
 struct TVideoChainSetup {
@@ -53,8 +54,9 @@ struct TPictureSource {
 // next call; null when the picture was dropped ("error cropping picture" logged at
 // llError, or raised with ExitOnError). A source picture whose size or format changed is
 // logged at llQuiet; the bands are rescaled and the scaler rebuilt with the holder's
-// current "sws_flags". With a filter graph: only that check, and Picture is returned for
-// PushFilterGraph.
+// current "sws_flags". With a filter graph, Picture is returned for PushFilterGraph; after
+// a size change the graph is first rebuilt for the new size (bands rescaled the same way),
+// so that it still gives the encoder's size ("Error opening filters: ..." when it cannot).
 AVFrame* CropAndScale(TVideoStreamChain& chain, AVFrame* picture, const TPictureSource& source,
                       const SwsContext* scalerHolder, bool exitOnError);
 

@@ -33,7 +33,8 @@ void PlaneSize(const AVFrame* f, int plane, int* w, int* h) {
 std::vector<FramePtr> ChainTest::Decode(const std::string& fixture, int count) {
   std::vector<FramePtr> frames;
   AVFormatContext* raw = nullptr;
-  if (LibraryOpenInput(&raw, MediaPath(fixture), nullptr, nullptr) < 0) {
+  const std::string path = fixture.front() == '/' ? fixture : MediaPath(fixture);
+  if (LibraryOpenInput(&raw, path, nullptr, nullptr) < 0) {
     ADD_FAILURE() << "cannot open " << fixture;
     return frames;
   }

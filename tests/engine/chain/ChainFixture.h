@@ -11,7 +11,8 @@ namespace qv::test {
 
 class ChainTest : public EngineTest {
  protected:
-  // The first Count pictures of the video stream of a fixture, as decoded.
+  // The first Count pictures of the video stream of a fixture (or of a file given by its
+  // full path), as decoded.
   static std::vector<FramePtr> Decode(const std::string& fixture, int count);
   // A picture converted to another format and size.
   static FramePtr Converted(const AVFrame* picture, AVPixelFormat format, int width, int height,

@@ -71,6 +71,9 @@ TEST_P(FilterCaseTest, ProducesTheExpectedPicture) {
   ASSERT_EQ(f->width, c.Width);
   ASSERT_EQ(f->height, c.Height);
   EXPECT_EQ(f->pts, 40000);
+  // The end of the stream.
+  EXPECT_TRUE(PushFilterGraph(chain.Filters, nullptr, 0));
+  EXPECT_EQ(PullFilterGraph(chain.Filters), nullptr);
   for (int y = 0; y < c.Height; ++y)
     for (int x = 0; x < c.Width; ++x) ASSERT_EQ(Y(f, x, y), c.Expect(in, x, y)) << c.Filters << " at " << x << "," << y;
 }
@@ -119,6 +122,22 @@ TEST_F(FilterGraphTest, BandsAndEncoderSizeBecomeCropAndScaleBeforeTheText) {
   ASSERT_EQ(out.size(), 1u);
   for (int y = 0; y < 210; y += 3)
     for (int x = 0; x < 250; x += 3) ASSERT_EQ(Y(out[0].get(), x, y), Y(in, x + 30, y + 10));
+}
+
+TEST_F(FilterGraphTest, SizeChangeRebuildsTheGraphForTheNewSize) {
+  ASSERT_EQ(Configure("hflip", AV_PIX_FMT_YUV420P, 125, 105, {10, 20, 30, 40}), "");
+  auto before = Filter(in);
+  ASSERT_EQ(before.size(), 1u);
+  const FramePtr bigger = Converted(in, AV_PIX_FMT_YUV420P, 480, 360);
+  auto after = Filter(bigger.get());
+  EXPECT_TRUE(Logged(llQuiet, "Input Stream #0.0 frame size changed to 480x360, yuv420p"));
+  ASSERT_EQ(after.size(), 1u);
+  ASSERT_EQ(after[0]->width, 125);
+  ASSERT_EQ(after[0]->height, 105);
+  // The same part of the same picture, within rounding of the bands and the scaling.
+  EXPECT_GT(Psnr(after[0].get(), before[0].get(), 0), 20.0);
+  EXPECT_EQ(std::vector<int>({chain.TopBand, chain.BottomBand, chain.LeftBand, chain.RightBand}),
+            std::vector<int>({14, 30, 44, 60}));
 }
 
 TEST_F(FilterGraphTest, BrokenFiltersTextGivesTheLibrarysReason) {
