@@ -21,7 +21,7 @@ class FilterGraphTest : public ChainTest {
     setup.InputWidth = 320;
     setup.InputHeight = 240;
     setup.InputPixFmt = AV_PIX_FMT_YUV420P;
-    setup.SampleAspect = {1, 1};
+    setup.SampleAspect = {0, 1};  // unknown, as in many inputs
     setup.CropTop = bands[0], setup.CropBottom = bands[1], setup.CropLeft = bands[2], setup.CropRight = bands[3];
     setup.VideoFilters = filters;
     return FailureOf([&] { SetUpVideoChain(chain, setup, encoder.get()); });
