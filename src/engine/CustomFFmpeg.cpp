@@ -210,9 +210,4 @@ TFFmpegThread* TCustomFFmpeg::CreateWorkerThread(TThreadPriority /*priority*/) {
   throw FFmpegException("This job has no worker thread class; start it unthreaded");
 }
 
-void TCustomFFmpeg::TranscodeLoop() {
-  // The loop reads, decodes, synchronises, filters, encodes and writes; a job class that
-  // opens inputs and outputs provides it.
-}
-
 }  // namespace qv

@@ -259,6 +259,7 @@ class TCustomFFmpeg {
 
  private:
   friend struct TOptionHandlers;
+  friend class TTranscoder;  // one run: setup and loop (Transcoder.h)
 
   // Handlers with more than a field assignment (OptionsGeneral.cpp, OptionsVideo.cpp,
   // OptionsAudio.cpp).

@@ -46,6 +46,13 @@ void SetMuxerOption(AVFormatContext* oc, const char* name, std::int64_t value) {
     lib::av_opt_set_int(oc->priv_data, name, value, 0);
 }
 
+// Muxers that open files of their own by name (a second pass over the output, numbered
+// pictures) go through the same I/O as the output itself, so that "unicode:utf8:" names work.
+int OpenByName(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+  return LibraryOpenIO(pb, url, flags, &s->interrupt_callback, options);
+}
+int CloseByName(AVFormatContext* /*s*/, AVIOContext* pb) { return LibraryCloseIO(&pb); }
+
 }  // namespace
 
 void TCustomFFmpeg::DropOutputStreams(int fileIndex) {
@@ -88,6 +95,8 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
     throw FFmpegException("avformat_alloc_context failed");
   FormatContextPtr owned(raw);
   AVFormatContext* oc = raw;
+  oc->io_open = OpenByName;
+  oc->io_close2 = CloseByName;
   const int fileIndex = outputCount_;
 
   // 5. A live feed from an "ffm" server is not possible: this library generation has no ffm.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LibraryPtr.h"
+#include "VideoResample.h"
 
 namespace qv {
 
@@ -34,6 +35,8 @@ struct TOutputStream {
   bool EncodingNeeded = false;
   AVCodecID SavedCodecId = AV_CODEC_ID_NONE;  // join mode: codec to reopen
   bool FirstSegment = true;
+  // Video: cropping, scaling or the filter graph between the frame chain and the encoder.
+  TVideoStreamChain Video;
 };
 
 }  // namespace qv

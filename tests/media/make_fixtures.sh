@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v3"
+stamp="$out/.complete-v4"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -48,5 +48,14 @@ ff -f lavfi -i "testsrc2=size=640x480:rate=25:duration=1" -vf setsar=0 -c:v libx
    -pix_fmt yuv420p nosar.mkv
 ff -f lavfi -i "testsrc2=size=320x180:rate=25:duration=1" -vf setsar=0 -c:v libx264 -preset ultrafast \
    -pix_fmt yuv420p wide_nosar.mkv
+
+# Transcoding loop inputs: a frame rate that changes from 10 to 50 pictures a second, a loud
+# tone whose doubled samples clip, an AVI cut short, and one with garbage in the middle.
+ff -f lavfi -i "testsrc2=size=160x120:rate=50:duration=2" -vf "select='lt(t\,1)*not(mod(n\,5))+gte(t\,1)'" \
+   -fps_mode vfr -c:v libx264 -preset ultrafast -pix_fmt yuv420p vfr.mkv
+ff -f lavfi -i "aevalsrc=0.9*sin(2*PI*440*t):s=44100:d=1" -c:a pcm_s16le loud.wav
+head -c 60000 clip.avi > truncated.avi
+cp clip.avi corrupt.avi
+head -c 8000 /dev/urandom | dd of=corrupt.avi bs=1 seek=30000 conv=notrunc status=none
 
 touch "$stamp"

@@ -1,0 +1,239 @@
+// The run outline and one iteration of the transcoding loop: choosing the input, reading a
+// packet, timestamps, the join-mode segment switch, draining and the trailers.
+#include <cmath>
+#include <cstdlib>
+
+#include "Transcoder.h"
+#include "runtime/FFmpegLogger.h"
+#include "runtime/OpenErrorText.h"
+
+namespace qv {
+
+void TCustomFFmpeg::TranscodeLoop() {
+  TTranscoder run(*this);
+  run.Run();
+}
+
+void TTranscoder::Run() {
+  // Run-start setup.
+  SetUpTables();
+  PairStreams();
+  for (TOutputRun& o : outputs_) SetUpStream(o);
+  OpenEncoders();
+  OpenDecoders();
+  InitialTimestamps();
+  MapMetadata();
+  CopyChapters();
+  for (TOutputRun& o : outputs_) {
+    o.PacketTimeBase = o.Out->EncodingNeeded ? o.Encoder->time_base : inputs_[o.Source].In->Stream->time_base;
+    SetUpBitstreamFilters(o);
+  }
+  WriteHeaders();
+  ListStreams();
+
+  packet_.reset(lib::av_packet_alloc());
+  outPacket_.reset(lib::av_packet_alloc());
+  decoded_.reset(lib::av_frame_alloc());
+  if (!packet_ || !outPacket_ || !decoded_) throw FFmpegException("Out of memory");
+  firstInputOf_.assign(job_.inputCount_, -1);
+  for (std::size_t i = inputs_.size(); i-- > 0;) firstInputOf_[inputs_[i].In->FileIndex] = static_cast<int>(i);
+
+  timerStart_ = lib::av_gettime();
+  lastReport_ = timerStart_;
+  noPacket_.assign(job_.inputCount_, false);
+  noPacketCount_ = 0;
+  segment_ = 0;
+
+  while (!job_.StopRequested())
+    if (!Iteration()) break;
+
+  DrainAll();
+  WriteTrailers();
+  Report(-1, true);
+  job_.finished_ = !job_.StopRequested();
+}
+
+int TTranscoder::ChooseInput() {
+  if (job_.joinMode_) {
+    for (const TOutputRun& o : outputs_) {
+      const int kind = o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? fkVideo
+                       : o.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? fkAudio
+                                                                               : fkSubtitle;
+      if (o.Out->FrameNumber >= p_.MaxFrames[kind]) return -1;
+    }
+    return segment_;
+  }
+  double ipstMin = 1e100, optsMin = 1e100;
+  int file = -1;
+  for (const TOutputRun& o : outputs_) {
+    const TInputRun& in = inputs_[o.Source];
+    const int f = in.In->FileIndex;
+    if (in.In->PastRecordingTime || noPacket_[f]) continue;
+    const double opts = Position(o);
+    const double ipts = static_cast<double>(in.In->Pts);
+    if (!inputEnded_[f]) {
+      if (ipts < ipstMin) {
+        ipstMin = ipts;
+        if (p_.InputSync) file = f;
+      }
+      if (opts < optsMin) {
+        optsMin = opts;
+        if (!p_.InputSync) file = f;
+      }
+    }
+    const AVMediaType type = o.Stream->codecpar->codec_type;
+    const int kind = type == AVMEDIA_TYPE_VIDEO ? fkVideo : type == AVMEDIA_TYPE_AUDIO ? fkAudio : fkSubtitle;
+    if (o.Out->FrameNumber >= p_.MaxFrames[kind]) return -1;
+  }
+  return file;
+}
+
+bool TTranscoder::Iteration() {
+  // 1, 2.
+  const int file = ChooseInput();
+  if (file < 0) {
+    if (job_.joinMode_ || noPacketCount_ == 0) return false;
+    noPacket_.assign(noPacket_.size(), false);
+    noPacketCount_ = 0;
+    lib::av_usleep(10000);
+    return true;
+  }
+  // 3.
+  if (p_.FileSizeLimit != 0) {
+    AVIOContext* pb = job_.outputFiles_[0].Context->pb;
+    if (pb != nullptr && lib::avio_seek(pb, 0, SEEK_CUR) >= static_cast<std::int64_t>(p_.FileSizeLimit)) return false;
+  }
+  // 4.
+  AVFormatContext* ic = job_.inputFiles_[file].get();
+  AVPacket* pkt = packet_.get();
+  const int r = lib::av_read_frame(ic, pkt);
+  if (r == AVERROR(EAGAIN)) {
+    noPacket_[file] = true;
+    ++noPacketCount_;
+    return true;
+  }
+  if (r < 0) {
+    inputEnded_[file] = true;
+    if (p_.Shortest && !job_.joinMode_) return false;
+    if (job_.joinMode_) return SwitchSegment(file);
+    return true;
+  }
+  // 5.
+  noPacket_.assign(noPacket_.size(), false);
+  noPacketCount_ = 0;
+  struct TUnref {
+    AVPacket* p;
+    ~TUnref() { lib::av_packet_unref(p); }
+  } unref{pkt};
+  if (p_.PacketDump)
+    lib::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, p_.HexDump ? 1 : 0, ic->streams[pkt->stream_index]);
+
+  // 6.
+  const int first = firstInputOf_[file];
+  if (first < 0 || pkt->stream_index < 0 || static_cast<unsigned>(pkt->stream_index) >= ic->nb_streams) return true;
+  const int index = first + pkt->stream_index;
+  if (index >= static_cast<int>(inputs_.size()) || inputs_[index].In->FileIndex != file) return true;
+  TInputRun& in = inputs_[index];
+  if (in.In->Unused) return true;
+  AVStream* st = in.In->Stream;
+
+  // 7.
+  const std::int64_t offset = lib::av_rescale_q(job_.inputTsOffset_[file], AVRational{1, AV_TIME_BASE}, st->time_base);
+  if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+  if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
+  const double scale = job_.InputTsScale(file, pkt->stream_index);
+  if (scale != 0.0) {
+    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts = std::llround(pkt->dts * scale);
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts = std::llround(pkt->pts * scale);
+  }
+  // 8.
+  if (pkt->dts != AV_NOPTS_VALUE && in.In->NextPts != AV_NOPTS_VALUE && (ic->iformat->flags & AVFMT_TS_DISCONT) != 0 &&
+      !p_.CopyTs) {
+    const std::int64_t dtsUs = lib::av_rescale_q(pkt->dts, st->time_base, AVRational{1, AV_TIME_BASE});
+    const std::int64_t delta = dtsUs - in.In->NextPts;
+    if (std::llabs(delta) > static_cast<std::int64_t>(p_.DtsDeltaThreshold * 1000000) || dtsUs + 1 < in.In->Pts) {
+      job_.inputTsOffset_[file] -= delta;
+      const std::int64_t shift = lib::av_rescale_q(delta, AVRational{1, AV_TIME_BASE}, st->time_base);
+      pkt->dts -= shift;
+      if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= shift;
+      if (p_.Verbose > 2)
+        GetLogger().Log(&job_, llVerbose, "timestamp discontinuity %lld, new offset= %lld", static_cast<long long>(delta),
+                        static_cast<long long>(job_.inputTsOffset_[file]));
+    }
+  }
+  // 9.
+  if (p_.RecordingTime != INT64_MAX && pkt->pts != AV_NOPTS_VALUE &&
+      lib::av_compare_ts(pkt->pts, st->time_base, p_.RecordingTime + p_.StartTime, AVRational{1, AV_TIME_BASE}) >= 0) {
+    in.In->PastRecordingTime = true;
+    return true;
+  }
+  // 10.
+  if (ProcessPacket(in, index, pkt) < 0) {
+    const std::string text = Format("Error while decoding stream #%d.%d (%s)", file, pkt->stream_index,
+                                    TypeName(st->codecpar->codec_type));
+    if (p_.ExitOnError) throw FFmpegException(text);
+    if (p_.Verbose >= 0) GetLogger().Log(&job_, llVerbose, "%s", text.c_str());
+  }
+  // 12.
+  const std::int64_t now = lib::av_gettime();
+  if (now - lastReport_ > job_.ProgressInterval) {
+    lastReport_ = now;
+    Report(file, false);
+  }
+  return true;
+}
+
+bool TTranscoder::SwitchSegment(int file) {
+  // 1. The decoders of this segment give what they still hold.
+  for (std::size_t i = 0; i < inputs_.size(); ++i) {
+    TInputRun& in = inputs_[i];
+    if (in.In->FileIndex != file || !in.In->DecodingNeeded || in.Drained) continue;
+    ProcessPacket(in, static_cast<int>(i), nullptr);
+    lib::avcodec_flush_buffers(in.Decoder);
+    in.Drained = true;
+  }
+  // 2, 3. The encoders go on across segments: a drained encoder of this library cannot be
+  // flushed or reopened without starting a new stream in the middle of the file, so the
+  // segments feed one encoder each and the sync positions and frame numbers simply
+  // continue (the stream records are shared by the segments).
+  if (file >= job_.inputCount_ - 1) return false;
+  // 4.
+  double latest = 0.0;
+  for (const TOutputRun& o : outputs_) latest = std::max(latest, Position(o));
+  job_.inputTsOffset_[file + 1] += std::llround(latest * 1000000.0);
+  segment_ = file + 1;
+  const std::size_t n = outputs_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    outputs_[i].Source = outputs_[i].Out->Source = joinSources_[segment_ * n + i][0];
+    outputs_[i].SyncSource = outputs_[i].Out->SyncSource = joinSources_[segment_ * n + i][1];
+  }
+  return true;
+}
+
+void TTranscoder::DrainAll() {
+  for (std::size_t i = 0; i < inputs_.size(); ++i) {
+    TInputRun& in = inputs_[i];
+    if (!in.In->DecodingNeeded || in.Drained) continue;
+    if (ProcessPacket(in, static_cast<int>(i), nullptr) < 0 && p_.Verbose >= 0)
+      GetLogger().Log(&job_, llVerbose, "Error while decoding stream #%d.%d (%s)", in.In->FileIndex,
+                      in.In->StreamIndex, TypeName(in.In->Stream->codecpar->codec_type));
+    in.Drained = true;
+  }
+  for (TOutputRun& o : outputs_)
+    if (o.Out->EncodingNeeded) FlushEncoder(o);
+  for (TOutputRun& o : outputs_) DrainFilters(o);
+}
+
+void TTranscoder::WriteTrailers() {
+  const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
+  for (int f = 0; f < outputs; ++f) {
+    AVFormatContext* oc = job_.outputFiles_[f].Context;
+    const int r = lib::av_write_trailer(oc);
+    // A write that failed on the way (a full disk) surfaces here at the latest.
+    const int error = r < 0 ? r : (oc->pb != nullptr ? oc->pb->error : 0);
+    if (error < 0)
+      throw FFmpegException(Format("Could not write trailer for output file #%d: %s", f, OpenErrorText(error).c_str()));
+  }
+}
+
+}  // namespace qv

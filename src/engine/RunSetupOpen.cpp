@@ -1,0 +1,220 @@
+// Run-start setup, steps 5 to 11: encoders and decoders, initial timestamps, metadata
+// maps, chapters, headers and the stream-mapping listing.
+#include <mutex>
+
+#include "Transcoder.h"
+#include "runtime/CodecLock.h"
+#include "runtime/FFmpegLogger.h"
+#include "runtime/OpenErrorText.h"
+
+namespace qv {
+namespace {
+
+// Opens Ctx with the private options kept for it; what it leaves unused is reported.
+int OpenCodec(AVCodecContext* ctx, const AVCodec* codec, const DictionaryPtr& options) {
+  AVDictionary* opts = nullptr;
+  if (options) lib::av_dict_copy(&opts, options.get(), 0);
+  int r = 0;
+  {
+    std::lock_guard lock(CodecLock());
+    r = lib::avcodec_open2(ctx, codec, &opts);
+  }
+  DictionaryPtr left(opts);
+  if (r >= 0) TOptionHolders::ReportRefused(left.get(), codec->name);
+  return r;
+}
+
+}  // namespace
+
+void TTranscoder::OpenEncoders() {
+  // 5. In join mode the streams of every segment are the first segment's: one encoder each.
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    TOutputRun& o = outputs_[i];
+    if (!o.Out->EncodingNeeded) continue;
+    const AVMediaType type = o.Encoder->codec_type;
+    const AVCodec* codec = o.Out->Codec;
+    if (codec == nullptr) codec = lib::avcodec_find_encoder(o.Encoder->codec_id);
+    if (codec == nullptr) {
+      const std::string text = Format("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
+                                      o.Encoder->codec_id, o.Slot, o.Out->StreamIndex, TypeName(type));
+      ListStreams();
+      GetLogger().Log(&job_, llError, "%s", text.c_str());
+      throw FFmpegException(text);
+    }
+    o.Out->SavedCodecId = codec->id;
+    if (OpenCodec(o.Encoder, codec, o.Out->EncoderOptions) < 0) {
+      const std::string text = Format(
+          "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect parameters such as bit_rate, "
+          "rate, width or height. Please check error log message to find out more detail information.",
+          o.Slot, o.Out->StreamIndex, TypeName(type));
+      ListStreams();
+      GetLogger().Log(&job_, llError, "%s", text.c_str());
+      throw FFmpegException(text);
+    }
+    // The job closes what it opened, also after a failure further on.
+    job_.OpenEncoders.push_back(std::move(o.Out->Encoder));
+    extraBytes_ += o.Encoder->extradata_size;
+    // The muxer learns the parameters only now that the encoder has made its headers.
+    if (lib::avcodec_parameters_from_context(o.Stream->codecpar, o.Encoder) < 0)
+      throw FFmpegException("avcodec_parameters_from_context failed");
+    o.Stream->time_base = o.Encoder->time_base;
+    if (type == AVMEDIA_TYPE_VIDEO) {
+      o.Stream->avg_frame_rate = o.Encoder->framerate;
+      o.Stream->sample_aspect_ratio = o.Encoder->sample_aspect_ratio;
+    }
+  }
+}
+
+void TTranscoder::OpenDecoders() {
+  // 6.
+  for (TInputRun& in : inputs_) {
+    if (!in.In->DecodingNeeded) continue;
+    const AVMediaType type = in.In->Stream->codecpar->codec_type;
+    const AVCodec* codec = in.In->Codec;
+    if (codec == nullptr || !in.In->Decoder)
+      throw FFmpegException(Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
+                                   in.In->Stream->codecpar->codec_id, in.In->FileIndex, in.In->StreamIndex,
+                                   TypeName(type)));
+    if (OpenCodec(in.In->Decoder.get(), codec, in.In->DecoderOptions) < 0)
+      throw FFmpegException(Format("Error while opening decoder for input stream #%d.%d (%s)", in.In->FileIndex,
+                                   in.In->StreamIndex, TypeName(type)));
+    in.Decoder = in.In->Decoder.get();
+    job_.OpenDecoders.push_back(std::move(in.In->Decoder));
+  }
+}
+
+void TTranscoder::InitialTimestamps() {
+  // 7.
+  for (TInputRun& in : inputs_) {
+    const AVStream* st = in.In->Stream;
+    const AVRational rate = st->avg_frame_rate;
+    in.In->Pts = rate.num != 0 && rate.den != 0
+                     ? -static_cast<std::int64_t>(st->codecpar->video_delay * 1000000.0 * rate.den / rate.num)
+                     : 0;
+    in.In->NextPts = AV_NOPTS_VALUE;
+    in.In->IsStart = true;
+    in.In->PastRecordingTime = false;
+  }
+}
+
+void TTranscoder::MapMetadata() {
+  // 8. The libraries translate generic keys themselves: nothing to convert between tables.
+  for (const TMetaDataMap& m : job_.metaDataMaps_) {
+    if (m.OutFile < 0 || m.OutFile >= job_.outputCount_)
+      throw FFmpegException(Format("Invalid output file index %d map_meta_data(%d,%d)", m.OutFile, m.OutFile, m.InFile));
+    if (m.InFile < 0 || m.InFile >= job_.inputCount_)
+      throw FFmpegException(Format("Invalid input file index %d map_meta_data(%d,%d)", m.InFile, m.OutFile, m.InFile));
+    lib::av_dict_copy(&job_.outputFiles_[m.OutFile].Context->metadata, job_.inputFiles_[m.InFile]->metadata,
+                      AV_DICT_DONT_OVERWRITE);
+  }
+}
+
+void TTranscoder::CopyChapters() {
+  // 9.
+  const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
+  for (int i = 0; i < job_.inputCount_; ++i) {
+    const AVFormatContext* ic = job_.inputFiles_[i].get();
+    if (ic->nb_chapters == 0) continue;
+    for (int f = 0; f < outputs; ++f) {
+      AVFormatContext* oc = job_.outputFiles_[f].Context;
+      for (unsigned c = 0; c < ic->nb_chapters; ++c) {
+        const AVChapter* in = ic->chapters[c];
+        const std::int64_t offset =
+            lib::av_rescale_q(p_.StartTime - job_.inputTsOffset_[i], AVRational{1, AV_TIME_BASE}, in->time_base);
+        const std::int64_t limit = p_.RecordingTime == INT64_MAX
+                                       ? INT64_MAX
+                                       : lib::av_rescale_q(p_.RecordingTime, AVRational{1, AV_TIME_BASE}, in->time_base);
+        if (in->end < offset) continue;
+        if (limit != INT64_MAX && in->start > limit + offset) break;
+        auto** grown = static_cast<AVChapter**>(
+            lib::av_realloc_array(oc->chapters, oc->nb_chapters + 1, sizeof(AVChapter*)));
+        if (grown == nullptr) throw FFmpegException("av_mallocz fail");
+        oc->chapters = grown;
+        auto* out = static_cast<AVChapter*>(lib::av_mallocz(sizeof(AVChapter)));
+        if (out == nullptr) throw FFmpegException("av_mallocz fail");
+        out->id = in->id;
+        out->time_base = in->time_base;
+        out->start = std::max<std::int64_t>(0, in->start - offset);
+        out->end = std::min(limit, in->end - offset);
+        lib::av_dict_copy(&out->metadata, in->metadata, 0);
+        oc->chapters[oc->nb_chapters++] = out;
+      }
+    }
+  }
+}
+
+void TTranscoder::SetUpBitstreamFilters(TOutputRun& o) {
+  const auto& chain = job_.bitstreamFilters_[o.Slot * kMaxStreams + o.Out->StreamIndex];
+  const AVCodecParameters* in = o.Stream->codecpar;
+  AVRational tb = o.Encoder != nullptr && o.Out->EncodingNeeded ? o.Encoder->time_base : o.Stream->time_base;
+  for (const AVBitStreamFilter* filter : chain) {
+    AVBSFContext* raw = nullptr;
+    if (lib::av_bsf_alloc(filter, &raw) < 0) throw FFmpegException("av_bsf_alloc failed");
+    BsfContextPtr ctx(raw);
+    if (lib::avcodec_parameters_copy(ctx->par_in, in) < 0) throw FFmpegException("avcodec_parameters_copy failed");
+    ctx->time_base_in = tb;
+    const int r = lib::av_bsf_init(ctx.get());
+    if (r < 0)
+      throw FFmpegException(Format("Error initializing bitstream filter: %s: %s", filter->name, OpenErrorText(r).c_str()));
+    in = ctx->par_out;
+    tb = ctx->time_base_out;
+    o.Filters.push_back(std::move(ctx));
+  }
+  // What the last filter gives is what the muxer gets.
+  if (!o.Filters.empty()) {
+    if (lib::avcodec_parameters_copy(o.Stream->codecpar, in) < 0)
+      throw FFmpegException("avcodec_parameters_copy failed");
+    o.Stream->time_base = tb;
+  }
+}
+
+void TTranscoder::WriteHeaders() {
+  // 10.
+  const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
+  bool allRtp = true;
+  for (int f = 0; f < outputs; ++f) {
+    AVFormatContext* oc = job_.outputFiles_[f].Context;
+    if (std::string(oc->oformat->name) != "rtp") allRtp = false;
+    const int r = lib::avformat_write_header(oc, nullptr);
+    if (r < 0) {
+      const std::string text = Format("Could not write header for output file #%d (incorrect codec parameters ?)", f);
+      GetLogger().Log(&job_, llError, "%s: %s", text.c_str(), OpenErrorText(r).c_str());
+      throw FFmpegException(text);
+    }
+  }
+  if (allRtp) {
+    std::vector<AVFormatContext*> contexts;
+    for (int f = 0; f < outputs; ++f) contexts.push_back(job_.outputFiles_[f].Context);
+    char sdp[2048] = {};
+    if (lib::av_sdp_create(contexts.data(), static_cast<int>(contexts.size()), sdp, sizeof sdp) >= 0) {
+      std::string text(sdp);
+      while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+      GetLogger().Log(&job_, llInfo, "SDP:\r\n%s", text.c_str());
+    }
+  }
+}
+
+void TTranscoder::ListStreams() {
+  // 11.
+  const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
+  for (int f = 0; f < outputs; ++f) {
+    AVFormatContext* oc = job_.outputFiles_[f].Context;
+    lib::av_dump_format(oc, f, oc->url, 1);
+  }
+  if (p_.Verbose < 0) return;
+  GetLogger().Log(&job_, llVerbose, "Stream mapping:");
+  for (const TOutputRun& o : outputs_) {
+    if (o.Source < 0) continue;
+    const TInputStream& src = *inputs_[o.Source].In;
+    std::string line = Format("  Stream #%d.%d -> #%d.%d (%s)", job_.joinMode_ ? 0 : src.FileIndex, src.StreamIndex,
+                              o.Slot, o.Out->StreamIndex, TypeName(o.Stream->codecpar->codec_type));
+    if (o.SyncSource != o.Source) {
+      const TInputStream& sync = *inputs_[o.SyncSource].In;
+      line += Format(" [sync #%d.%d (%s)]", sync.FileIndex, sync.StreamIndex,
+                     TypeName(sync.Stream->codecpar->codec_type));
+    }
+    GetLogger().Log(&job_, llVerbose, "%s", line.c_str());
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,311 @@
+// Run-start setup, steps 1 to 4: the run tables, pairing output streams with their
+// sources, and stream copy or encoding set-up of every output stream.
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "Transcoder.h"
+#include "runtime/FFmpegLogger.h"
+
+namespace qv {
+namespace {
+
+bool Discarded(const TInputStream& in) { return in.Stream->discard == AVDISCARD_ALL; }
+
+bool InProgram(const AVFormatContext* ic, int streamIndex, int programId) {
+  for (unsigned p = 0; p < ic->nb_programs; ++p) {
+    const AVProgram* program = ic->programs[p];
+    if (program->id != programId) continue;
+    for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
+      if (static_cast<int>(program->stream_index[k]) == streamIndex) return true;
+  }
+  return false;
+}
+
+// The stream's frame count stands for the frames read while probing, which the library no
+// longer shows.
+std::int64_t ProbeFrames(const TInputStream& in) { return in.Stream->nb_frames; }
+
+}  // namespace
+
+TTranscoder::TTranscoder(TCustomFFmpeg& job) : job_(job), p_(job.pending_) {}
+TTranscoder::~TTranscoder() = default;
+
+const char* TTranscoder::TypeName(AVMediaType type) const {
+  switch (type) {
+    case AVMEDIA_TYPE_VIDEO: return "Video";
+    case AVMEDIA_TYPE_AUDIO: return "Audio";
+    case AVMEDIA_TYPE_DATA: return "Data";
+    case AVMEDIA_TYPE_SUBTITLE: return "Subtitle";
+    case AVMEDIA_TYPE_ATTACHMENT: return "Attachment";
+    default: return "Unknown";
+  }
+}
+
+void TTranscoder::SetUpTables() {
+  // 1.
+  const std::int64_t now = lib::av_gettime();
+  inputs_.clear();
+  for (auto& record : job_.inputStreams_) {
+    TInputRun in;
+    in.In = record.get();
+    in.In->Unused = true;
+    in.In->DecodingNeeded = false;
+    if (p_.RateEmulation) in.In->Start = now;
+    inputs_.push_back(std::move(in));
+  }
+  inputEnded_.assign(job_.inputCount_, false);
+  noPacket_.assign(job_.inputCount_, false);
+
+  // 2.
+  const int files = job_.joinMode_ ? 1 : job_.outputCount_;
+  int total = 0;
+  for (int f = 0; f < files; ++f) {
+    int count = 0;
+    for (auto& s : job_.outputStreams_)
+      if (s->FileIndex == f) ++count;
+    if (count == 0) {
+      AVFormatContext* oc = job_.outputFiles_[f].Context;
+      lib::av_dump_format(oc, f, oc->url, 1);
+      throw FFmpegException(Format("Output file #%d does not contain any stream", f));
+    }
+    total += count;
+  }
+  if (!job_.streamMaps_.empty() && static_cast<int>(job_.streamMaps_.size()) != total)
+    throw FFmpegException("Number of stream maps must match number of output streams");
+  auto findInput = [this](int file, int stream) {
+    for (std::size_t i = 0; i < inputs_.size(); ++i)
+      if (inputs_[i].In->FileIndex == file && inputs_[i].In->StreamIndex == stream) return static_cast<int>(i);
+    return -1;
+  };
+  for (const TStreamMap& m : job_.streamMaps_) {
+    if (m.FileIndex < 0 || m.FileIndex >= job_.inputCount_ || findInput(m.FileIndex, m.StreamIndex) < 0)
+      throw FFmpegException(Format("Could not find input stream #%d.%d", m.FileIndex, m.StreamIndex));
+    if (m.SyncFileIndex < 0 || m.SyncFileIndex >= job_.inputCount_ ||
+        findInput(m.SyncFileIndex, m.SyncStreamIndex) < 0)
+      throw FFmpegException(Format("Could not find sync stream #%d.%d", m.SyncFileIndex, m.SyncStreamIndex));
+  }
+  outputs_.clear();
+  outputs_.reserve(total);
+  for (auto& s : job_.outputStreams_) {
+    TOutputRun o;
+    o.Out = s.get();
+    o.Slot = s->FileIndex;
+    o.Context = job_.outputFiles_[s->FileIndex].Context;
+    o.Stream = s->Stream;
+    o.Encoder = s->Encoder.get();
+    o.Out->SyncPosition = 0;
+    o.Out->FrameNumber = 0;
+    o.Out->EncodingNeeded = false;
+    outputs_.push_back(std::move(o));
+  }
+  streamsPerSegment_ = static_cast<int>(outputs_.size());
+}
+
+void TTranscoder::PairStreams() {
+  // 3.
+  auto findInput = [this](int file, int stream) {
+    for (std::size_t i = 0; i < inputs_.size(); ++i)
+      if (inputs_[i].In->FileIndex == file && inputs_[i].In->StreamIndex == stream) return static_cast<int>(i);
+    return -1;
+  };
+  const int segments = job_.joinMode_ ? job_.inputCount_ : 1;
+  joinSources_.assign(static_cast<std::size_t>(segments) * outputs_.size(), {-1, -1});
+  for (int seg = 0; seg < segments; ++seg) {
+    for (std::size_t i = 0; i < outputs_.size(); ++i) {
+      TOutputRun& o = outputs_[i];
+      const AVMediaType type = o.Stream->codecpar->codec_type;
+      const int slot = job_.joinMode_ ? seg : o.Slot;
+      int source = -1, sync = -1;
+      if (!job_.streamMaps_.empty() && !job_.joinMode_) {
+        const TStreamMap& m = job_.streamMaps_[i];
+        source = findInput(m.FileIndex, m.StreamIndex);
+        sync = findInput(m.SyncFileIndex, m.SyncStreamIndex);
+        const AVMediaType from = inputs_[source].In->Stream->codecpar->codec_type;
+        if (from != type) {
+          lib::av_dump_format(o.Context, o.Slot, o.Context->url, 1);
+          throw FFmpegException(Format("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)", m.FileIndex,
+                                       m.StreamIndex, TypeName(from), o.Slot, o.Out->StreamIndex, TypeName(type)));
+        }
+      } else {
+        std::int64_t best = -1;
+        for (std::size_t k = 0; k < inputs_.size(); ++k) {
+          const TInputStream& in = *inputs_[k].In;
+          if (!in.Unused || Discarded(in) || in.Stream->codecpar->codec_type != type) continue;
+          if (p_.ProgramId != 0 && !InProgram(job_.inputFiles_[in.FileIndex].get(), in.StreamIndex, p_.ProgramId))
+            continue;
+          if (job_.joinMode_ && in.FileIndex != slot) continue;
+          if (ProbeFrames(in) > best) {
+            best = ProbeFrames(in);
+            source = static_cast<int>(k);
+          }
+        }
+        if (source < 0 && p_.ProgramId == 0 && !job_.joinMode_) {
+          for (std::size_t k = 0; k < inputs_.size(); ++k) {
+            const TInputStream& in = *inputs_[k].In;
+            if (!Discarded(in) && in.Stream->codecpar->codec_type == type) source = static_cast<int>(k);
+          }
+        }
+        if (source < 0) {
+          lib::av_dump_format(o.Context, o.Slot, o.Context->url, 1);
+          throw FFmpegException(Format("Could not find input stream matching output stream #%d.%d (%s)", slot,
+                                       o.Out->StreamIndex, TypeName(type)));
+        }
+        sync = source;
+      }
+      inputs_[source].In->Unused = false;
+      joinSources_[seg * outputs_.size() + i] = {source, sync};
+      if (seg == 0) {
+        o.Source = o.Out->Source = source;
+        o.SyncSource = o.Out->SyncSource = sync;
+      }
+    }
+  }
+}
+
+void TTranscoder::SetUpStreamCopy(TOutputRun& o, const TInputRun& in) {
+  const AVCodecParameters* ipar = in.In->Stream->codecpar;
+  AVCodecParameters* opar = o.Stream->codecpar;
+  if (static_cast<std::uint64_t>(ipar->extradata_size) + 8 > INT_MAX)
+    throw FFmpegException("icodec.extradata_size is invalid (too large)");
+  const std::uint32_t presetTag = o.Encoder != nullptr ? o.Encoder->codec_tag : 0;
+  if (lib::avcodec_parameters_copy(opar, ipar) < 0) throw FFmpegException("av_mallocz fail");
+  // The input tag travels unless the output's table gives that tag to another codec and
+  // has a tag of its own for this one.
+  const AVOutputFormat* of = o.Context->oformat;
+  if (presetTag != 0) {
+    opar->codec_tag = presetTag;
+  } else if (of->codec_tag != nullptr && ipar->codec_tag != 0) {
+    const AVCodecID mapped = lib::av_codec_get_id(of->codec_tag, ipar->codec_tag);
+    unsigned int own = 0;
+    if (mapped != ipar->codec_id && lib::av_codec_get_tag2(of->codec_tag, ipar->codec_id, &own) != 0)
+      opar->codec_tag = 0;
+  }
+  // The stream's own time base unless one frame of the codec is longer and the stream's is
+  // finer than a millisecond.
+  AVRational tb = in.In->Stream->time_base;
+  if (in.Decoder == nullptr && in.In->Decoder && ipar->codec_type == AVMEDIA_TYPE_VIDEO) {
+    const AVCodecContext* dec = in.In->Decoder.get();
+    const AVRational frame = dec->framerate.num > 0 ? AVRational{dec->framerate.den, dec->framerate.num}
+                                                    : AVRational{0, 1};
+    if (frame.num > 0 && av_q2d(frame) > av_q2d(tb) && av_q2d(tb) < 1.0 / 1000) {
+      int num = 0, den = 0;
+      lib::av_reduce(&num, &den, frame.num, frame.den, INT_MAX);
+      tb = {num, den};
+    }
+  }
+  o.Stream->time_base = tb;
+  switch (ipar->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+      if (p_.AudioVolume != 256)
+        throw FFmpegException("-acodec copy and -vol are incompatible (frames are not decoded)");
+      if ((ipar->block_align == 1 && ipar->codec_id == AV_CODEC_ID_MP3) || ipar->codec_id == AV_CODEC_ID_AC3)
+        opar->block_align = 0;
+      break;
+    case AVMEDIA_TYPE_VIDEO:
+      job_.CheckVideoStreamCopy();
+      break;
+    case AVMEDIA_TYPE_SUBTITLE: break;
+    default: throw FFmpegException("invalid codec_type of output stream");
+  }
+}
+
+void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
+  AVCodecContext* enc = o.Encoder;
+  switch (enc->codec_type) {
+    case AVMEDIA_TYPE_AUDIO: {
+      // The old sample FIFO and resampler become an AVAudioFifo and libswresample; with a
+      // sync method above 1 the resampler also compensates drift.
+      const AVCodecParameters* ipar = in.In->Stream->codecpar;
+      o.ResampleNeeded = ipar->sample_rate != enc->sample_rate || p_.AudioSyncMethod > 1;
+      break;
+    }
+    case AVMEDIA_TYPE_VIDEO: {
+      if (enc->pix_fmt == AV_PIX_FMT_NONE)
+        throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
+      const AVCodecContext* dec = in.In->Decoder.get();
+      const AVStream* ist = in.In->Stream;
+      TVideoChainSetup setup;
+      setup.InputWidth = dec != nullptr ? dec->width : ist->codecpar->width;
+      setup.InputHeight = dec != nullptr ? dec->height : ist->codecpar->height;
+      setup.InputPixFmt = dec != nullptr ? dec->pix_fmt : ist->codecpar->format;
+      setup.SampleAspect = ist->sample_aspect_ratio.num != 0 ? ist->sample_aspect_ratio : ist->codecpar->sample_aspect_ratio;
+      setup.CropTop = p_.CropTop;
+      setup.CropBottom = p_.CropBottom;
+      setup.CropLeft = p_.CropLeft;
+      setup.CropRight = p_.CropRight;
+      setup.VideoFilters = p_.VideoFilters;
+      setup.ScalerHolder = job_.holders_ ? job_.holders_->Scaler() : nullptr;
+      SetUpVideoChain(o.Out->Video, setup, enc);
+      break;
+    }
+    case AVMEDIA_TYPE_SUBTITLE: break;
+    default: throw FFmpegException("invalid codec_type of output stream");
+  }
+  o.Out->EncodingNeeded = true;
+  in.In->DecodingNeeded = true;
+  // In join mode the later segments feed the same encoder.
+  if (job_.joinMode_) {
+    const std::size_t n = outputs_.size(), i = static_cast<std::size_t>(&o - outputs_.data());
+    for (std::size_t k = i; k < joinSources_.size(); k += n) inputs_[joinSources_[k][0]].In->DecodingNeeded = true;
+  }
+}
+
+void TTranscoder::SetUpPassLog(TOutputRun& o, int index) {
+  AVCodecContext* enc = o.Encoder;
+  if ((enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)) == 0) return;
+  std::string name = (p_.PassLogFilePrefix.empty() ? std::string("ffmpeg2pass") : p_.PassLogFilePrefix) + "-" +
+                     std::to_string(index) + ".log";
+  if (name.size() > 1023) name.resize(1023);
+  if ((enc->flags & AV_CODEC_FLAG_PASS1) != 0) {
+    o.PassLog.reset(std::fopen(name.c_str(), "wb"));
+    if (!o.PassLog) throw FFmpegException(Format("Cannot write log file %s for pass-1 encoding", name.c_str()));
+    return;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+  std::string text;
+  if (file) {
+    char chunk[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, n);
+  }
+  if (!file || std::ferror(file.get()))
+    throw FFmpegException(Format("Cannot read file: Error reading log file \"%s\" for pass-2 encoding", name.c_str()));
+  char* copy = static_cast<char*>(lib::av_malloc(text.size() + 1));
+  if (copy == nullptr)
+    throw FFmpegException(
+        Format("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding", name.c_str()));
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  lib::av_freep(&enc->stats_in);
+  enc->stats_in = copy;
+}
+
+void TTranscoder::SetUpStream(TOutputRun& o) {
+  // 4.
+  TInputRun& in = inputs_[o.Source];
+  const AVStream* ist = in.In->Stream;
+  lib::av_dict_copy(&o.Stream->metadata, ist->metadata, AV_DICT_DONT_OVERWRITE);
+  o.Stream->disposition = ist->disposition;
+  o.Stream->codecpar->bits_per_raw_sample = ist->codecpar->bits_per_raw_sample;
+  o.Stream->codecpar->chroma_location = ist->codecpar->chroma_location;
+  if (o.Encoder != nullptr) {
+    o.Encoder->bits_per_raw_sample = ist->codecpar->bits_per_raw_sample;
+    o.Encoder->chroma_sample_location = ist->codecpar->chroma_location;
+  }
+  if (o.Out->StreamCopy) {
+    SetUpStreamCopy(o, in);
+  } else {
+    if (o.Encoder == nullptr) throw FFmpegException("invalid codec_type of output stream");
+    SetUpEncoding(o, in);
+    SetUpPassLog(o, static_cast<int>(&o - outputs_.data()));
+  }
+  if (o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+    // The encoded-frame buffer of the old encoder interface is gone: packets are the
+    // library's. Its size check is kept so that absurd frame sizes still fail here.
+    const std::int64_t need =
+        6LL * std::max(o.Stream->codecpar->width, 1) * std::max(o.Stream->codecpar->height, 1) + 200;
+    if (need > INT_MAX) throw FFmpegException(Format("Cannot allocate %lld bytes output buffer", static_cast<long long>(need)));
+  }
+}
+
+}  // namespace qv

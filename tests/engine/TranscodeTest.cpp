@@ -1,0 +1,305 @@
+// Whole conversions of the generated media, each output checked by ffprobe or by decoding.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+#include "EngineFixture.h"
+#include "TestSupport.h"
+#include "runtime/LibraryEntries.h"
+#include "runtime/StringFormat.h"
+
+namespace qv::test {
+namespace {
+
+using TOptions = std::vector<std::pair<const char*, const char*>>;
+
+double Seconds(const std::string& text) { return text.empty() ? -1.0 : std::atof(text.c_str()); }
+
+class TranscodeTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    GetLogger().SetOnLog([this](const void*, std::uint32_t, TLogLevel level, const std::string& msg) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(level, msg);
+    });
+  }
+  // The last line logged at Level that contains Text, "" when none.
+  std::string LastLine(TLogLevel level, const std::string& text) const {
+    std::lock_guard lock(mutex_);
+    for (auto it = lines_.rbegin(); it != lines_.rend(); ++it)
+      if (it->first == level && it->second.find(text) != std::string::npos) return it->second;
+    return "";
+  }
+  bool Logged(TLogLevel level, const std::string& text) const { return !LastLine(level, text).empty(); }
+
+  // Opens Input with InputOptions, creates Output with OutputOptions and runs the job in
+  // this thread; returns the output's path.
+  std::string Convert(const std::string& input, const std::string& output, const TOptions& outputOptions,
+                      const TOptions& inputOptions = {}) {
+    for (const auto& [name, value] : inputOptions) job->ParseOption(name, value);
+    EXPECT_TRUE(job->OpenInputFile(MediaPath(input))) << job->LastError();
+    const std::string path = ScratchDir() + "/" + output;
+    for (const auto& [name, value] : outputOptions) job->ParseOption(name, value);
+    EXPECT_GT(job->OpenOutputFile(path, false), 0) << job->LastError();
+    Run();
+    return path;
+  }
+  void Run() {
+    job->DoTerminate = [this](TCustomFFmpeg*) { ++terminations; };
+    job->Start(false);
+  }
+  int terminations = 0;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<TLogLevel, std::string>> lines_;
+};
+
+struct TConversion {
+  const char* Input;
+  const char* Output;
+  TOptions Options;
+  const char* Video;  // ffprobe codec name of the first video stream, "" none
+  const char* Audio;  // of the first audio stream, "" none
+  const char* Tag;    // video codec tag, "" unchecked
+};
+
+TEST_F(TranscodeTest, ConversionsGiveTheAskedStreams) {
+  const TConversion cases[] = {
+      {"clip.avi", "out.mp4", {{"vcodec", "libx264"}, {"acodec", "aac"}, {"b", "400k"}}, "h264", "aac", ""},
+      {"clip.mp4", "out.avi", {{"vcodec", "mpeg4"}, {"vtag", "DX50"}, {"acodec", "libmp3lame"}}, "mpeg4", "mp3", "DX50"},
+      {"clip.avi", "out.mpg", {{"f", "vob"}, {"vcodec", "mpeg1video"}, {"acodec", "mp2"}}, "mpeg1video", "mp2", ""},
+      {"clip.avi", "out.wmv", {{"vcodec", "wmv2"}, {"acodec", "wmav2"}}, "wmv2", "wmav2", ""},
+      {"clip.mp4", "out.flv", {{"s", "160x120"}}, "flv1", "mp3", ""},
+      {"clip.avi", "out.mkv", {{"ar", "48000"}, {"ac", "1"}}, "h264", "vorbis", ""},
+      {"tone.wav", "out.mp3", {}, "", "mp3", ""},
+      {"tone.mp3", "out.wav", {}, "", "pcm_s16le", ""},
+      {"clip.mp4", "out.flac", {}, "", "flac", ""},
+  };
+  for (const TConversion& c : cases) {
+    SCOPED_TRACE(c.Output);
+    job = std::make_unique<TCustomFFmpeg>(20);
+    job->ResetOptions();
+    terminations = 0;
+    const std::string out = Convert(c.Input, c.Output, c.Options);
+    EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+    EXPECT_FALSE(job->ErrorOccurred()) << job->ErrorMessage();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "v:0"), c.Video);
+    EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "a:0"), c.Audio);
+    if (*c.Tag != 0) {
+      EXPECT_EQ(ProbeEntry(out, "stream=codec_tag_string", "v:0"), c.Tag);
+    }
+    // The whole three seconds arrive, decodable to the end.
+    EXPECT_NEAR(Seconds(ProbeEntry(out, "format=duration")), 3.0, 0.25);
+    int exitCode = -1;
+    RunCommand("ffmpeg -v error -xerror -i '" + out + "' -f null - 2>&1", &exitCode);
+    EXPECT_EQ(exitCode, 0);
+  }
+}
+
+TEST_F(TranscodeTest, StreamCopyKeepsThePackets) {
+  const std::string out = Convert("clip.mp4", "copy.mkv", {{"vcodec", "copy"}, {"acodec", "copy"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "v:0"), "h264");
+  EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "a:0"), "aac");
+  EXPECT_NEAR(Seconds(ProbeEntry(out, "format=duration")), 3.0, 0.1);
+  const std::string frames = RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                        "stream=nb_read_frames -of csv=p=0 '" + out + "'");
+  EXPECT_EQ(std::atoi(frames.c_str()), 75);
+}
+
+TEST_F(TranscodeTest, CopiedAudioRefusesAVolume) {
+  Convert("clip.mp4", "copy.mkv", {{"vcodec", "copy"}, {"acodec", "copy"}, {"vol", "512"}});
+  EXPECT_TRUE(job->ErrorOccurred());
+  EXPECT_EQ(job->ErrorMessage(), "-acodec copy and -vol are incompatible (frames are not decoded)");
+  EXPECT_FALSE(job->Finished());
+  EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(TranscodeTest, StartAndRecordingTimeCutOneSecond) {
+  const std::string out = Convert("clip.avi", "cut.avi", {{"t", "1"}, {"vcodec", "mpeg4"}}, {{"ss", "1"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  const std::string frames = RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                        "stream=nb_read_frames -of csv=p=0 '" + out + "'");
+  EXPECT_NEAR(std::atoi(frames.c_str()), 25, 1);
+  EXPECT_NEAR(Seconds(ProbeEntry(out, "format=duration")), 1.0, 0.1);
+  // The first picture is the one at one second of the source: testsrc2 draws its clock.
+  EXPECT_NEAR(Seconds(ProbeEntry(out, "stream=start_time", "v:0")), 0.0, 0.04);
+}
+
+// Every 16-bit sample is doubled and clipped.
+TEST_F(TranscodeTest, VolumeDoublesSamplesWithClipping) {
+  const std::string out = Convert("loud.wav", "loud.wav", {{"vol", "512"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  const std::string dir = out.substr(0, out.rfind('/'));
+  const std::string in = dir + "/in.raw", doubled = dir + "/out.raw";
+  RunCommand("ffmpeg -v error -i '" + MediaPath("loud.wav") + "' -f s16le '" + in + "'");
+  RunCommand("ffmpeg -v error -i '" + out + "' -f s16le '" + doubled + "'");
+  auto read = [](const std::string& file) {
+    std::ifstream f(file, std::ios::binary);
+    std::vector<std::int16_t> samples;
+    std::int16_t v = 0;
+    while (f.read(reinterpret_cast<char*>(&v), sizeof v)) samples.push_back(v);
+    return samples;
+  };
+  const auto a = read(in), b = read(doubled);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 40000u);
+  int clipped = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const int expected = std::clamp((a[i] * 512 + 128) >> 8, -32768, 32767);
+    ASSERT_EQ(b[i], expected) << "sample " << i;
+    clipped += expected == 32767 || expected == -32768;
+  }
+  EXPECT_GT(clipped, 1000);
+}
+
+// The source gives 10 pictures a second for one second, then 50: a 25-picture output
+// repeats pictures in the first second and drops every other one in the second.
+TEST_F(TranscodeTest, ConstantRateOutputDuplicatesAndDrops) {
+  const std::string out = Convert("vfr.mkv", "cfr.avi", {{"vcodec", "mpeg4"}, {"r", "25"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  const std::string frames = RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                        "stream=nb_read_frames -of csv=p=0 '" + out + "'");
+  EXPECT_NEAR(std::atoi(frames.c_str()), 50, 1);
+  ASSERT_TRUE(Logged(llVerbose, " dup=")) << "the final report names duplicates and drops";
+  int dup = -1, drop = -1;
+  const std::string line = LastLine(llVerbose, " dup=");
+  ASSERT_EQ(std::sscanf(line.substr(line.find(" dup=")).c_str(), " dup=%d drop=%d", &dup, &drop), 2) << line;
+  EXPECT_NEAR(dup, 15, 2);
+  EXPECT_NEAR(drop, 25, 2);
+}
+
+// Two inputs into one output: the second half starts where the first ends and the frame
+// numbers go on.
+TEST_F(TranscodeTest, JoinContinuesTheFirstInput) {
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi"))) << job->LastError();
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.flv"))) << job->LastError();
+  const std::string out = ScratchDir() + "/joined.mp4";
+  job->ParseOption("vcodec", "libx264");
+  ASSERT_EQ(job->OpenOutputFile(out, true), 2) << job->LastError();
+  std::vector<int> frameNumbers;
+  job->ProgressInterval = 0;
+  job->DoProgress = [&](TCustomFFmpeg*, int, int frame, int, float, float, std::int64_t, std::int64_t,
+                        std::int64_t) { frameNumbers.push_back(frame); };
+  Run();
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_NEAR(Seconds(ProbeEntry(out, "format=duration")), 6.0, 0.2);
+  const std::string times = RunCommand("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of "
+                                       "csv=p=0 '" + out + "'");
+  std::vector<double> pts;
+  for (const char* p = times.c_str(); *p != 0;) {
+    char* end = nullptr;
+    pts.push_back(std::strtod(p, &end));
+    if (end == p) break;
+    p = end;
+    while (*p == '\n' || *p == ',') ++p;
+  }
+  ASSERT_NEAR(static_cast<double>(pts.size()), 150.0, 2.0);
+  for (std::size_t i = 1; i < pts.size(); ++i) EXPECT_LT(pts[i] - pts[i - 1], 0.081) << "gap at " << pts[i];
+  ASSERT_FALSE(frameNumbers.empty());
+  EXPECT_TRUE(std::is_sorted(frameNumbers.begin(), frameNumbers.end()));
+  EXPECT_NEAR(frameNumbers.back(), 150, 2);
+}
+
+TEST_F(TranscodeTest, StoppedRunLeavesAPlayableFile) {
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi")));
+  const std::string out = ScratchDir() + "/stopped.mp4";
+  job->ParseOption("vcodec", "libx264");
+  ASSERT_GT(job->OpenOutputFile(out, false), 0);
+  job->ProgressInterval = 0;
+  job->DoProgress = [](TCustomFFmpeg* sender, int, int, int, float, float, std::int64_t, std::int64_t time,
+                       std::int64_t) {
+    if (time >= 1000000) sender->Stop();
+  };
+  Run();
+  EXPECT_FALSE(job->Finished());
+  EXPECT_FALSE(job->ErrorOccurred()) << job->ErrorMessage();
+  EXPECT_EQ(terminations, 1);
+  const double duration = Seconds(ProbeEntry(out, "format=duration"));
+  EXPECT_GT(duration, 0.9);
+  EXPECT_LT(duration, 2.5);
+  int exitCode = -1;
+  RunCommand("ffmpeg -v error -xerror -i '" + out + "' -f null - 2>&1", &exitCode);
+  EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(TranscodeTest, InputWithoutOutputEndsWithItsMessage) {
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi")));
+  Run();
+  EXPECT_TRUE(job->ErrorOccurred());
+  EXPECT_EQ(job->ErrorMessage(), "At least one output file must be specified");
+  EXPECT_FALSE(job->Finished());
+  EXPECT_EQ(terminations, 1);
+}
+
+// Bad inputs end cleanly: with an error, or with what could be read.
+TEST_F(TranscodeTest, DamagedInputsEndCleanly) {
+  for (const char* name : {"truncated.avi", "corrupt.avi"}) {
+    SCOPED_TRACE(name);
+    job = std::make_unique<TCustomFFmpeg>(20);
+    job->ResetOptions();
+    terminations = 0;
+    const std::string out = Convert(name, "out.mkv", {{"vcodec", "mpeg4"}});
+    EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(job->Finished() || job->ErrorOccurred());
+    if (job->Finished()) {
+      int exitCode = -1;
+      RunCommand("ffmpeg -v error -i '" + out + "' -f null - 2>&1", &exitCode);
+      EXPECT_EQ(exitCode, 0);
+    }
+  }
+  job = std::make_unique<TCustomFFmpeg>(20);
+  job->ResetOptions();
+  EXPECT_FALSE(job->OpenInputFile(MediaPath("random.bin")));
+  EXPECT_FALSE(job->LastError().empty());
+}
+
+TEST_F(TranscodeTest, ProgressComesAtIntervalsAndOnceAtTheEnd) {
+  struct TReport {
+    int Input;
+    std::int64_t Time, Wall;
+  };
+  std::vector<TReport> reports;
+  const std::int64_t start = lib::av_gettime();
+  job->ProgressInterval = 100000;
+  job->DoProgress = [&](TCustomFFmpeg*, int input, int, int, float, float, std::int64_t, std::int64_t time,
+                        std::int64_t total) {
+    EXPECT_EQ(total, job->TotalDuration());
+    reports.push_back({input, time, lib::av_gettime() - start});
+  };
+  Convert("clip.avi", "progress.mp4", {{"vcodec", "libx264"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_GE(reports.front().Wall, 100000);
+  EXPECT_GT(reports.front().Time, 0);
+  for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].Time, reports[i - 1].Time);
+  for (std::size_t i = 0; i + 1 < reports.size(); ++i) EXPECT_EQ(reports[i].Input, 0);
+  EXPECT_EQ(reports.back().Input, -1);
+  EXPECT_NEAR(static_cast<double>(reports.back().Time), 3e6, 1.5e5);
+  EXPECT_TRUE(Logged(llVerbose, "video:"));
+}
+
+// An audio-only job reports no frames and no quantiser.
+TEST_F(TranscodeTest, AudioOnlyProgressHasNoFrames) {
+  std::vector<int> frames;
+  std::vector<float> quantizers;
+  job->DoProgress = [&](TCustomFFmpeg*, int, int frame, int fps, float q, float, std::int64_t, std::int64_t,
+                        std::int64_t) {
+    frames.push_back(frame);
+    frames.push_back(fps);
+    quantizers.push_back(q);
+  };
+  Convert("tone.wav", "tone.mp3", {});
+  ASSERT_FALSE(frames.empty());
+  for (int f : frames) EXPECT_EQ(f, -1);
+  for (float q : quantizers) EXPECT_EQ(q, -1.0f);
+}
+
+}  // namespace
+}  // namespace qv::test
