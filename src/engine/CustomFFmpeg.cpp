@@ -50,7 +50,7 @@ TCustomFFmpeg::TCustomFFmpeg(int maxFiles) : maxFiles_(maxFiles) {
 }
 
 TCustomFFmpeg::~TCustomFFmpeg() {
-  Stop(true);
+  WaitForRunEnd();
   ReleaseJob();
   OpenEncoders.clear();
   OpenDecoders.clear();
@@ -71,6 +71,10 @@ void TCustomFFmpeg::ResetOptions() {
   stopRequested_ = false;
   finished_ = false;
   terminated_ = false;
+  {
+    std::lock_guard lock(runMutex_);
+    terminating_ = false;
+  }
   totalDuration_ = -1;
   holders_ = std::make_unique<TOptionHolders>(pending_.ScalerFlags);
 }
@@ -143,31 +147,32 @@ void TCustomFFmpeg::SetDefaults() {
 }
 
 TFFmpegThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority) {
-  if (running_ || terminated_) return nullptr;
+  std::unique_lock lock(runMutex_);
+  // A job claimed by Terminate is not started any more.
+  if (running_ || terminated_ || terminating_) return nullptr;
   const char* refusal = outputCount_ == 0  ? "At least one output file must be specified"
                         : inputCount_ == 0 ? "At least one input file must be specified"
                                            : nullptr;
   if (refusal != nullptr) {
+    terminating_ = true;
+    lock.unlock();
     ReleaseJob();
     RecordRunError(refusal);
     TerminationStep();
     return nullptr;
   }
-  TFFmpegThread* worker = threaded ? CreateWorkerThread(priority) : nullptr;
+  std::shared_ptr<TFFmpegThread> worker = threaded ? CreateWorkerThread(priority) : nullptr;
   running_ = true;
   stopRequested_ = false;
   finished_ = false;
   terminated_ = false;
   if (threaded) {
-    workerThread_ = worker;
-    return worker;
+    worker_ = worker;
+    return worker.get();
   }
+  lock.unlock();
   Execute();
   return nullptr;
-}
-
-void TCustomFFmpeg::Stop(bool /*wait*/) {
-  if (running_) stopRequested_ = true;
 }
 
 void TCustomFFmpeg::Execute() {
@@ -200,14 +205,13 @@ std::string TCustomFFmpeg::ErrorMessage() const {
 }
 
 void TCustomFFmpeg::TerminationStep() {
-  running_ = false;
-  terminated_ = true;
-  workerThread_ = nullptr;
+  {
+    std::lock_guard lock(runMutex_);
+    running_ = false;
+    terminated_ = true;
+    worker_.reset();  // the thread holds itself until it ends
+  }
   if (DoTerminate) DoTerminate(this);
-}
-
-TFFmpegThread* TCustomFFmpeg::CreateWorkerThread(TThreadPriority /*priority*/) {
-  throw FFmpegException("This job has no worker thread class; start it unthreaded");
 }
 
 }  // namespace qv

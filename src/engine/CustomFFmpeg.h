@@ -18,6 +18,7 @@
 #include "FrameChain.h"
 #include "InputStream.h"
 #include "LibraryPtr.h"
+#include "ManualResetEvent.h"
 #include "OptionHolders.h"
 #include "OutputStream.h"
 #include "PendingOptions.h"
@@ -78,10 +79,25 @@ class TCustomFFmpeg {
   // Refuses a running or terminated job (returns null, changes nothing). Without outputs or
   // inputs the job ends at once with ErrorOccurred and its termination. Not threaded, the
   // run happens in the caller's thread and null is returned; threaded, a suspended worker
-  // from CreateWorkerThread is returned.
+  // from CreateWorkerThread is returned (the caller resumes it; it lives until its run ends).
   TFFmpegThread* Start(bool threaded, TThreadPriority priority = tpNormal);
-  // Asks a running loop to stop; Wait is for the run control's threaded form.
+
+  // --- run control (RunControl.cpp) ---
+  // Sets StopRequested. With a worker: resumes it when suspended and, with Wait, waits for
+  // its run to end; on the main thread the wait keeps running pending main-thread work.
   void Stop(bool wait = false);
+  // Running: Stop(Wait). Never ran and not terminated: the termination is delivered once,
+  // from a termination thread; with Wait, waits for it (without serving the main thread).
+  void Terminate(bool wait);
+  // Suspends a worker at its run's next pause point; resumes a suspended one.
+  void Pause();
+  void Resume();
+  // The run's safe point: the loop calls it between packets and before each encoded frame,
+  // holding no lock. Waits while the job is paused; returns whether a stop was requested.
+  bool PausePoint();
+  // Stop(true), then waits until no worker and no termination thread runs this job. Every
+  // destructor of a job class calls it first, before its own parts go.
+  void WaitForRunEnd();
   // The body of a run; each stage is guarded on its own and the termination always comes.
   void Execute();
 
@@ -209,7 +225,7 @@ class TCustomFFmpeg {
 
  protected:
   // The run-control worker for a threaded start: created suspended, runs Execute.
-  virtual TFFmpegThread* CreateWorkerThread(TThreadPriority priority);
+  virtual std::shared_ptr<TFFmpegThread> CreateWorkerThread(TThreadPriority priority);
   // The transcoding loop stage of Execute.
   virtual void TranscodeLoop();
   // Adds a stream of that type to the last output file.
@@ -297,7 +313,14 @@ class TCustomFFmpeg {
   void DropOutputStreams(int fileIndex);
 
   int maxFiles_;
-  TFFmpegThread* workerThread_ = nullptr;
+  // Run control. runMutex_ guards worker_, terminating_ and the decisions of Start and
+  // Terminate, so that a job is either run or terminated without running, never both.
+  mutable std::mutex runMutex_;
+  std::shared_ptr<TFFmpegThread> worker_;
+  bool terminating_ = false;  // the termination step is claimed
+  // Signalled while no worker thread / no termination thread runs this job.
+  std::shared_ptr<TManualResetEvent> threadDone_ = std::make_shared<TManualResetEvent>(true);
+  std::shared_ptr<TManualResetEvent> terminateDone_ = std::make_shared<TManualResetEvent>(true);
   mutable std::mutex errorMutex_;  // guards errorMessage_ (read by other threads)
   std::string errorMessage_;
 };

@@ -44,7 +44,8 @@ void TTranscoder::Run() {
   noPacketCount_ = 0;
   segment_ = 0;
 
-  while (!job_.StopRequested())
+  // Between packets: the run's pause point (a paused run waits here holding no lock).
+  while (!job_.PausePoint())
     if (!Iteration()) break;
 
   DrainAll();

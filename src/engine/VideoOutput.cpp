@@ -85,7 +85,7 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
   if (!o.EncoderFrame) o.EncoderFrame.reset(lib::av_frame_alloc());
   if (!o.EncoderFrame) throw FFmpegException("Out of memory");
   AVFrame* frame = o.EncoderFrame.get();
-  for (int i = 0; i < nb && !job_.StopRequested(); ++i) {
+  for (int i = 0; i < nb && !job_.PausePoint(); ++i) {  // a pause point before each encoded frame
     if (lib::av_frame_ref(frame, final) < 0) throw FFmpegException("Out of memory");
     frame->interlaced_frame = picture->interlaced_frame;
     if ((enc->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME)) != 0)

@@ -1,0 +1,50 @@
+// The records the encoder component's events carry. Each lives in the component; a pointer or
+// reference to one is valid only during the handler call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/Bitmap.h"
+
+namespace qv {
+
+struct TProgressInfo {
+  int TaskIndex = 0;
+  int InputIndex = 0;       // -1 in the task's final report
+  int FrameNumber = 0;      // -1 without video
+  int FramesPerSecond = 0;  // -1 without video
+  float Quantizer = 0.0f;   // -1 when unknown or without video
+  float BitRate = 0.0f;     // kbit/s
+  std::int64_t CurrentSize = 0;    // bytes of the first output
+  std::int64_t OutputTime = 0;     // microseconds written
+  std::int64_t TotalDuration = 0;  // microseconds the task will produce; -1 unknown
+};
+using PProgressInfo = TProgressInfo*;
+
+// TaskIndex -1: the whole run is done (Finished True, no error).
+struct TTerminateInfo {
+  int TaskIndex = 0;
+  bool Finished = false;
+  bool ErrorOccurred = false;
+  std::string ErrorMessage;
+};
+
+struct THookInfo {
+  int TaskIndex = 0;
+  TBitmap* Bitmap = nullptr;  // the handler may draw on it (not resize it)
+  int FrameNumber = 0;
+  std::int64_t PTS = 0;  // microseconds
+  bool WriteBack = true;   // left True: the picture goes back into the frame
+  bool StopHook = false;   // set True: no more hook calls for this task
+};
+using PHookInfo = THookInfo*;
+
+struct TPreviewInfo {
+  int TaskIndex = 0;
+  const TBitmap* Bitmap = nullptr;
+  int FrameNumber = 0;
+  std::int64_t PTS = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,148 @@
+// Running the task list: starting tasks in thread mode or one after another, the termination
+// bookkeeping that ends a run with the all-done notice, pausing, resuming and stopping.
+//
+// Threads: StartTask, PauseTasks, ResumeTasks and StopTasks run on the main thread. A task's
+// termination arrives on its worker thread, on an engine termination thread (a task stopped
+// before it ran) or, in synchronous mode, in the caller of StartTask; the terminate lock
+// serialises that bookkeeping and the starting of the next task. In thread mode each
+// OnTerminate notice runs on a short-lived thread of its own, so notices may overlap or
+// arrive in any order; a handler that needs the main thread marshals itself there.
+#include <exception>
+#include <thread>
+
+#include "Encorix.h"
+#include "engine/FFmpegThread.h"
+#include "runtime/StringFormat.h"
+#include "runtime/Threads.h"
+
+namespace qv {
+
+void TCustomEncorix::StartTask(int threadCount) {
+  CheckNotWorking("StartTask");
+  const bool threaded = threadCount > 0;
+  {
+    std::lock_guard lock(terminateLock_);
+    finishedCount_ = 0;
+    nextIndex_ = 0;
+    remaining_ = TaskCount();
+    allDoneNotified_ = false;
+    threadMode_ = threaded;
+  }
+  working_ = true;
+  if (TaskCount() == 0) {
+    // Nothing will end, so the run is done at once and ClearTasks works afterwards.
+    std::lock_guard lock(terminateLock_);
+    NotifyAllDone();
+    return;
+  }
+  for (;;) {
+    {
+      std::lock_guard lock(terminateLock_);
+      if (remaining_ <= 0) break;
+    }
+    StartNext();
+    if (threaded && --threadCount == 0) break;
+  }
+}
+
+void TCustomEncorix::StartNext() {
+  TFFmpeg* task = nullptr;
+  int index = 0;
+  bool threaded = false;
+  {
+    std::lock_guard lock(terminateLock_);
+    if (remaining_ <= 0) return;
+    --remaining_;
+    // The cursor moves first: starting can deliver this task's termination, and with it the
+    // next StartNext, before Start returns.
+    index = nextIndex_++;
+    task = &tasks_[index];
+    threaded = threadMode_;
+  }
+  task->SetVerbose(kTaskVerbose);
+  task->ProgressInterval = static_cast<std::int64_t>(progressInterval_.load()) * 1000;
+  if (threaded) {
+    task->SetWorkerName(Format("qv-task-%d", index));
+    // Resumed through the job: a stop that already resumed the worker leaves nothing to do.
+    if (task->Start(true, threadPriority_.load()) != nullptr) task->Resume();
+  } else {
+    task->Start(false, threadPriority_.load());
+  }
+}
+
+void TCustomEncorix::DoTerminate(TCustomFFmpeg* sender) {
+  std::lock_guard lock(terminateLock_);
+  std::exception_ptr handlerFailure;
+  if (OnTerminate) {
+    terminateInfo_ = TTerminateInfo{tasks_.IndexOf(sender), sender->Finished(), sender->ErrorOccurred(),
+                                    sender->ErrorMessage()};
+    try {
+      DeliverTerminate(terminateInfo_);
+    } catch (...) {
+      // The bookkeeping must go on, or the run would never end.
+      handlerFailure = std::current_exception();
+    }
+  }
+  ++finishedCount_;
+  if (remaining_ > 0) {
+    if (threadMode_) StartNext();
+  } else if (finishedCount_ >= TaskCount() && !allDoneNotified_) {
+    NotifyAllDone();
+  }
+  if (handlerFailure) std::rethrow_exception(handlerFailure);
+}
+
+void TCustomEncorix::NotifyAllDone() {
+  // Set first, so that a handler may clear the tasks as soon as it sees the notice.
+  allDoneNotified_ = true;
+  if (OnTerminate) DeliverTerminate(TTerminateInfo{-1, true, false, ""});
+}
+
+void TCustomEncorix::DeliverTerminate(const TTerminateInfo& info) {
+  if (!threadMode_) {
+    OnTerminate(this, info);
+    return;
+  }
+  {
+    std::lock_guard lock(noticeMutex_);
+    ++noticesRunning_;
+  }
+  std::thread(&TCustomEncorix::TerminateNoticeThread, this, OnTerminate, info).detach();
+}
+
+void TCustomEncorix::TerminateNoticeThread(TTerminateEvent handler, TTerminateInfo info) {
+  SetCurrentThreadName("qv-notice");
+  try {
+    handler(this, info);
+  } catch (...) {
+    // A failing handler ends its own thread only.
+  }
+  std::lock_guard lock(noticeMutex_);
+  if (--noticesRunning_ == 0) noticesDone_.notify_all();
+}
+
+void TCustomEncorix::PauseTasks() {
+  for (const auto& task : tasks_) task->Pause();
+}
+
+void TCustomEncorix::ResumeTasks() {
+  for (const auto& task : tasks_) task->Resume();
+}
+
+void TCustomEncorix::StopTasks(bool wait) {
+  {
+    std::lock_guard lock(terminateLock_);
+    remaining_ = 0;
+  }
+  for (const auto& task : tasks_) task->Terminate(wait);
+}
+
+void TCustomEncorix::StopAllRuns() {
+  {
+    std::lock_guard lock(terminateLock_);
+    remaining_ = 0;
+  }
+  for (const auto& task : tasks_) task->WaitForRunEnd();
+}
+
+}  // namespace qv

@@ -1,0 +1,67 @@
+// A conversion task of the encoder component: an engine job that also keeps, per input slot,
+// a probe and the record that opened the input, and per output slot the record that created
+// the output. TFFmpegList owns the tasks in list order.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/CustomFFmpeg.h"
+#include "engine/OptionRecords.h"
+#include "probe/AVProbe.h"
+
+namespace qv {
+
+class TFFmpeg : public TCustomFFmpeg {
+ public:
+  explicit TFFmpeg(int maxFiles);
+  ~TFFmpeg() override;
+
+  // The probe of an input slot, created on first use.
+  TAVProbe& InputProbe(int slot);
+  // Null when the slot has no probe yet.
+  const TAVProbe* InputProbeIfAny(int slot) const { return probes_.at(slot).get(); }
+
+  // Copies of the records; empty when the slot got none.
+  const std::optional<TInputOptions>& InputOptions(int slot) const { return inputOptions_.at(slot); }
+  const std::optional<TOutputOptions>& OutputOptions(int slot) const { return outputOptions_.at(slot); }
+  void SetInputOptions(int slot, const TInputOptions& options) { inputOptions_.at(slot) = options; }
+  void SetOutputOptions(int slot, const TOutputOptions& options) { outputOptions_.at(slot) = options; }
+  // Back to the initial values, when the slot had a copy.
+  void ResetOutputOptions(int slot);
+
+  // The name the next worker thread gets ("qv-task-N").
+  void SetWorkerName(std::string name) { workerName_ = std::move(name); }
+
+ protected:
+  std::shared_ptr<TFFmpegThread> CreateWorkerThread(TThreadPriority priority) override;
+
+ private:
+  std::vector<std::unique_ptr<TAVProbe>> probes_;
+  std::vector<std::optional<TInputOptions>> inputOptions_;
+  std::vector<std::optional<TOutputOptions>> outputOptions_;
+  std::string workerName_ = "qv-task";
+};
+
+class TFFmpegList {
+ public:
+  int Count() const { return static_cast<int>(items_.size()); }
+  // Throws std::out_of_range "List index out of bounds (%d)" outside the list.
+  TFFmpeg& operator[](int index) const;
+  // -1 when the job is not in the list.
+  int IndexOf(const TCustomFFmpeg* job) const;
+  int Add(std::unique_ptr<TFFmpeg> task);
+  // Frees the task; later tasks move down one index.
+  void Delete(int index);
+  void Clear();
+
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<std::unique_ptr<TFFmpeg>> items_;
+};
+
+}  // namespace qv
