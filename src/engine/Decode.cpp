@@ -158,23 +158,32 @@ AVFrame* TTranscoder::ApplyVolume(TInputRun& in, AVFrame* frame) {
     }
     in.VolumeConverter.reset(swr);
     in.VolumeFrame.reset(lib::av_frame_alloc());
-    if (!in.VolumeFrame) throw FFmpegException("Out of memory");
+    in.VolumeView.reset(lib::av_frame_alloc());
+    if (!in.VolumeFrame || !in.VolumeView) throw FFmpegException("Out of memory");
   }
+  // The 16-bit buffer is reused; it only grows.
+  lib::av_frame_unref(in.VolumeView.get());
   AVFrame* out = in.VolumeFrame.get();
-  lib::av_frame_unref(out);
-  out->format = AV_SAMPLE_FMT_S16;
-  out->sample_rate = frame->sample_rate;
-  if (lib::av_channel_layout_copy(&out->ch_layout, &frame->ch_layout) < 0 ||
-      lib::av_frame_copy_props(out, frame) < 0)
-    throw FFmpegException("Out of memory");
-  out->nb_samples = frame->nb_samples;
-  if (lib::av_frame_get_buffer(out, 0) < 0) throw FFmpegException("Out of memory");
+  if (out->nb_samples < frame->nb_samples || out->ch_layout.nb_channels != channels) {
+    lib::av_frame_unref(out);
+    out->format = AV_SAMPLE_FMT_S16;
+    out->sample_rate = frame->sample_rate;
+    out->nb_samples = std::max(frame->nb_samples, 4096);
+    if (lib::av_channel_layout_copy(&out->ch_layout, &frame->ch_layout) < 0 || lib::av_frame_get_buffer(out, 0) < 0)
+      throw FFmpegException("Out of memory");
+  }
+  out->nb_samples = std::max(out->nb_samples, frame->nb_samples);
   const int n = lib::swr_convert(in.VolumeConverter.get(), out->extended_data, out->nb_samples,
                                  const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
   if (n < 0) throw FFmpegException("av_audio_convert() failed");
-  out->nb_samples = n;
   ScaleSamples(out, p_.AudioVolume, 1, n * channels);
-  return out;
+  // A view of the first N samples with the decoded frame's timing.
+  AVFrame* view = in.VolumeView.get();
+  lib::av_frame_unref(view);
+  if (lib::av_frame_ref(view, out) < 0) throw FFmpegException("Out of memory");
+  view->nb_samples = n;
+  view->pts = frame->pts;
+  return view;
 }
 
 void TTranscoder::RateEmulation(const TInputRun& in) const {

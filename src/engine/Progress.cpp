@@ -121,7 +121,9 @@ void TTranscoder::WriteVideoStats(TOutputRun& o, int frameSize) {
   std::fprintf(f, "f_size= %6d ", frameSize);
   double ti = frameNumber * av_q2d(enc->time_base);
   if (ti < 0.01) ti = 0.01;
-  const double bitrate = frameSize * 8 / ti / 1000.0;
+  // The picture's own rate: its bits over its duration (over the whole time it would be a
+  // meaningless figure).
+  const double bitrate = frameSize * 8 / av_q2d(enc->time_base) / 1000.0;
   const double average = videoBytes_ * 8 / ti / 1000.0;
   std::fprintf(f, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ", videoBytes_ / 1024, ti,
                bitrate, average);

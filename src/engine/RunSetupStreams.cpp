@@ -29,7 +29,13 @@ std::int64_t ProbeFrames(const TInputStream& in) { return in.Stream->nb_frames; 
 }  // namespace
 
 TTranscoder::TTranscoder(TCustomFFmpeg& job) : job_(job), p_(job.pending_) {}
-TTranscoder::~TTranscoder() = default;
+TTranscoder::~TTranscoder() {
+  // The second-pass statistics are ours; the encoders read them only when they open.
+  for (TOutputRun& o : outputs_) {
+    if (o.Encoder != nullptr) lib::av_freep(&o.Encoder->stats_in);
+    lib::av_channel_layout_uninit(&o.InLayout);
+  }
+}
 
 const char* TTranscoder::TypeName(AVMediaType type) const {
   switch (type) {

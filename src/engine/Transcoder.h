@@ -22,7 +22,7 @@ struct TInputRun {
   bool MultipleFramesWarned = false;
   // Other sample formats pass through 16 bits so that the volume works on every decoder.
   SwrContextPtr VolumeConverter;
-  FramePtr VolumeFrame;
+  FramePtr VolumeFrame, VolumeView;  // the reused 16-bit buffer, and its filled part
   bool Drained = false;  // join mode: drained at its segment switch
 };
 

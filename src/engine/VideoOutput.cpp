@@ -93,13 +93,13 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
     frame->quality = static_cast<int>(std::lround(out.SameQuality ? in.Quality : out.Quality));
     // The motion-estimation threshold is gone from the library: the type is always reset.
     frame->pict_type = AV_PICTURE_TYPE_NONE;
-    frame->pts = out.SyncPosition;
+    frame->pts = out.SyncPosition++;
     frame->sample_aspect_ratio = enc->sample_aspect_ratio;
+    // Counted first: the statistics of the packet this picture gives carry its number.
+    ++out.FrameNumber;
     SendFrame(o, frame);
     lib::av_frame_unref(frame);
     if (job_.PreviewFlags() != 0) job_.PreviewPicture(final, in.In->Pts);
-    ++out.SyncPosition;
-    ++out.FrameNumber;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "EngineFixture.h"
@@ -132,31 +133,38 @@ TEST_F(TranscodeTest, StartAndRecordingTimeCutOneSecond) {
   EXPECT_NEAR(Seconds(ProbeEntry(out, "stream=start_time", "v:0")), 0.0, 0.04);
 }
 
-// Every 16-bit sample is doubled and clipped.
+// Every 16-bit sample is doubled and clipped, also from a decoder that gives floats.
 TEST_F(TranscodeTest, VolumeDoublesSamplesWithClipping) {
-  const std::string out = Convert("loud.wav", "loud.wav", {{"vol", "512"}});
-  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
-  const std::string dir = out.substr(0, out.rfind('/'));
-  const std::string in = dir + "/in.raw", doubled = dir + "/out.raw";
-  RunCommand("ffmpeg -v error -i '" + MediaPath("loud.wav") + "' -f s16le '" + in + "'");
-  RunCommand("ffmpeg -v error -i '" + out + "' -f s16le '" + doubled + "'");
-  auto read = [](const std::string& file) {
-    std::ifstream f(file, std::ios::binary);
-    std::vector<std::int16_t> samples;
-    std::int16_t v = 0;
-    while (f.read(reinterpret_cast<char*>(&v), sizeof v)) samples.push_back(v);
-    return samples;
-  };
-  const auto a = read(in), b = read(doubled);
-  ASSERT_EQ(a.size(), b.size());
-  ASSERT_GT(a.size(), 40000u);
-  int clipped = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const int expected = std::clamp((a[i] * 512 + 128) >> 8, -32768, 32767);
-    ASSERT_EQ(b[i], expected) << "sample " << i;
-    clipped += expected == 32767 || expected == -32768;
+  for (const char* input : {"loud.wav", "tone.mp3"}) {
+    SCOPED_TRACE(input);
+    job = std::make_unique<TCustomFFmpeg>(20);
+    job->ResetOptions();
+    const std::string out = Convert(input, "doubled.wav", {{"vol", "512"}});
+    EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+    const std::string dir = out.substr(0, out.rfind('/'));
+    const std::string in = dir + "/in.raw", doubled = dir + "/out.raw";
+    RunCommand("ffmpeg -v error -i '" + MediaPath(input) + "' -f s16le '" + in + "'");
+    RunCommand("ffmpeg -v error -i '" + out + "' -f s16le '" + doubled + "'");
+    auto read = [](const std::string& file) {
+      std::ifstream f(file, std::ios::binary);
+      std::vector<std::int16_t> samples;
+      std::int16_t v = 0;
+      while (f.read(reinterpret_cast<char*>(&v), sizeof v)) samples.push_back(v);
+      return samples;
+    };
+    const auto a = read(in), b = read(doubled);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 40000u);
+    int clipped = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const int expected = std::clamp((a[i] * 512 + 128) >> 8, -32768, 32767);
+      ASSERT_EQ(b[i], expected) << "sample " << i;
+      clipped += expected == 32767 || expected == -32768;
+    }
+    if (std::string(input) == "loud.wav") {
+      EXPECT_GT(clipped, 1000);
+    }
   }
-  EXPECT_GT(clipped, 1000);
 }
 
 // The source gives 10 pictures a second for one second, then 50: a 25-picture output
@@ -299,6 +307,78 @@ TEST_F(TranscodeTest, AudioOnlyProgressHasNoFrames) {
   ASSERT_FALSE(frames.empty());
   for (int f : frames) EXPECT_EQ(f, -1);
   for (float q : quantizers) EXPECT_EQ(q, -1.0f);
+}
+
+// Muxers that reopen their output by name (a second pass to move the index forward, one file
+// per picture) reach files whose names the C locale cannot represent.
+TEST_F(TranscodeTest, MuxersReopenUnicodeNames) {
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.mp4")));
+  const std::string dir = ScratchDir();
+  const std::string movie = dir + "/视频 测.mp4";
+  job->ParseOption("f", "mp4");  // muxer options are kept for the muxer named
+  job->ParseOption("movflags", "+faststart");
+  ASSERT_GT(job->OpenOutputFile(movie, false), 0) << job->LastError();
+  Run();
+  ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
+  std::ifstream f(movie, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_NE(bytes.find("moov"), std::string::npos);
+  EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+  EXPECT_NEAR(Seconds(ProbeEntry(movie, "format=duration")), 3.0, 0.1);
+
+  job = std::make_unique<TCustomFFmpeg>(20);
+  job->ResetOptions();
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.mp4")));
+  job->ParseOption("vcodec", "png");
+  job->ParseOption("vframes", "3");
+  ASSERT_GT(job->OpenOutputFile(dir + "/图片%03d.png", false), 0) << job->LastError();
+  Run();
+  ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
+  for (const char* name : {"/图片001.png", "/图片002.png", "/图片003.png"})
+    EXPECT_EQ(ProbeEntry(dir + name, "stream=codec_name", "v:0"), "png") << name;
+  EXPECT_EQ(ProbeEntry(dir + "/图片004.png", "stream=codec_name", "v:0"), "");
+}
+
+// The first pass writes the statistics file the second reads; the video statistics file
+// gets one line per encoded picture.
+TEST_F(TranscodeTest, TwoPassesAndVideoStatistics) {
+  const std::string dir = ScratchDir();
+  const std::string prefix = dir + "/stats", vstats = dir + "/vstats.log";
+  for (const char* pass : {"1", "2"}) {
+    SCOPED_TRACE(pass);
+    job = std::make_unique<TCustomFFmpeg>(20);
+    job->ResetOptions();
+    ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi")));
+    for (const auto& [name, value] : TOptions{{"vcodec", "mpeg4"}, {"b", "300k"}, {"pass", pass},
+                                               {"passlogfile", prefix.c_str()}, {"vstats_file", vstats.c_str()},
+                                               {"psnr", "1"}})
+      job->ParseOption(name, value);
+    const std::string out = dir + "/pass" + pass + ".avi";
+    ASSERT_GT(job->OpenOutputFile(out, false), 0) << job->LastError();
+    Run();
+    ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
+    EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "v:0"), "mpeg4");
+  }
+  std::ifstream log(prefix + "-0.log");
+  const std::string stats((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_GT(stats.size(), 1000u);
+  std::ifstream lines(vstats);
+  int count = 0;
+  std::string line, last;
+  while (std::getline(lines, line)) ++count, last = line;
+  EXPECT_EQ(count, 75);
+  EXPECT_EQ(last.rfind("frame=    75 q= ", 0), 0u) << last;
+  EXPECT_NE(last.find("PSNR= "), std::string::npos) << last;
+  EXPECT_NE(last.find(" type= "), std::string::npos) << last;
+}
+
+// With audio sync the output keeps the input's clock: a stream whose timestamps jump ahead
+// gets silence, the audio stays as long as the video.
+TEST_F(TranscodeTest, AudioSyncFillsAGapWithSilence) {
+  const std::string out = Convert("gap.mkv", "gap.mp4", {{"vcodec", "libx264"}, {"async", "1"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_NEAR(Seconds(ProbeEntry(out, "stream=duration", "a:0")), 3.0, 0.1);
+  EXPECT_NEAR(Seconds(ProbeEntry(out, "stream=duration", "v:0")), 3.0, 0.1);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v4"
+stamp="$out/.complete-v5"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -57,5 +57,8 @@ ff -f lavfi -i "aevalsrc=0.9*sin(2*PI*440*t):s=44100:d=1" -c:a pcm_s16le loud.wa
 head -c 60000 clip.avi > truncated.avi
 cp clip.avi corrupt.avi
 head -c 8000 /dev/urandom | dd of=corrupt.avi bs=1 seek=30000 conv=notrunc status=none
+# Audio with a one-second hole in its timestamps (the video is whole).
+ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=3" -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" \
+   -af "asetpts='if(gte(T\,1)\,PTS+44100\,PTS)'" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a flac gap.mkv
 
 touch "$stamp"
