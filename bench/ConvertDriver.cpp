@@ -2,6 +2,7 @@
 // names and values, one input, one output, the run in this thread.
 // Usage: qv_bench_convert <input> <output> [name=value ...]   (options apply to the output)
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/CustomFFmpeg.h"
@@ -20,7 +21,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   qv::GetLogger().SetTriggerEventInMainThread(false);
-  qv::GetLogger().SetLogLevel(qv::llError);
+  // QV_BENCH_LOG=1 prints the log (for looking into a failing conversion).
+  const bool verbose = std::getenv("QV_BENCH_LOG") != nullptr;
+  qv::GetLogger().SetLogLevel(verbose ? qv::llVerbose : qv::llError);
+  if (verbose)
+    qv::GetLogger().SetOnLog([](const void*, std::uint32_t, qv::TLogLevel, const std::string& line) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    });
   try {
     qv::TCustomFFmpeg job(4);
     job.ResetOptions();

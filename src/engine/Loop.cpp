@@ -133,7 +133,10 @@ bool TTranscoder::Iteration() {
   const int first = firstInputOf_[file];
   if (first < 0 || pkt->stream_index < 0 || static_cast<unsigned>(pkt->stream_index) >= ic->nb_streams) return true;
   const int index = first + pkt->stream_index;
-  if (index >= static_cast<int>(inputs_.size()) || inputs_[index].In->FileIndex != file) return true;
+  // A stream the demuxer found only while reading has no entry.
+  if (index >= static_cast<int>(inputs_.size()) || inputs_[index].In->FileIndex != file ||
+      inputs_[index].In->StreamIndex != pkt->stream_index)
+    return true;
   TInputRun& in = inputs_[index];
   if (in.In->Unused) return true;
   AVStream* st = in.In->Stream;

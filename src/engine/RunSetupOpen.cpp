@@ -1,5 +1,6 @@
 // Run-start setup, steps 5 to 11: encoders and decoders, initial timestamps, metadata
 // maps, chapters, headers and the stream-mapping listing.
+#include <algorithm>
 #include <mutex>
 
 #include "Transcoder.h"
@@ -42,6 +43,18 @@ void TTranscoder::OpenEncoders() {
       throw FFmpegException(text);
     }
     o.Out->SavedCodecId = codec->id;
+    if (type == AVMEDIA_TYPE_SUBTITLE) {
+      // Text subtitle encoders need the style header their source's decoder makes when it
+      // opens, so that decoder opens first.
+      TInputRun& in = inputs_[o.Source];
+      if (in.Decoder == nullptr) OpenDecoder(in);
+      if (in.Decoder->subtitle_header != nullptr && o.Encoder->subtitle_header == nullptr) {
+        o.Encoder->subtitle_header = static_cast<std::uint8_t*>(lib::av_mallocz(in.Decoder->subtitle_header_size + 1));
+        if (o.Encoder->subtitle_header == nullptr) throw FFmpegException("av_mallocz fail");
+        std::copy_n(in.Decoder->subtitle_header, in.Decoder->subtitle_header_size, o.Encoder->subtitle_header);
+        o.Encoder->subtitle_header_size = in.Decoder->subtitle_header_size;
+      }
+    }
     if (OpenCodec(o.Encoder, codec, o.Out->EncoderOptions) < 0) {
       const std::string text = Format(
           "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect parameters such as bit_rate, "
@@ -67,20 +80,22 @@ void TTranscoder::OpenEncoders() {
 
 void TTranscoder::OpenDecoders() {
   // 6.
-  for (TInputRun& in : inputs_) {
-    if (!in.In->DecodingNeeded) continue;
-    const AVMediaType type = in.In->Stream->codecpar->codec_type;
-    const AVCodec* codec = in.In->Codec;
-    if (codec == nullptr || !in.In->Decoder)
-      throw FFmpegException(Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
-                                   in.In->Stream->codecpar->codec_id, in.In->FileIndex, in.In->StreamIndex,
-                                   TypeName(type)));
-    if (OpenCodec(in.In->Decoder.get(), codec, in.In->DecoderOptions) < 0)
-      throw FFmpegException(Format("Error while opening decoder for input stream #%d.%d (%s)", in.In->FileIndex,
-                                   in.In->StreamIndex, TypeName(type)));
-    in.Decoder = in.In->Decoder.get();
-    job_.OpenDecoders.push_back(std::move(in.In->Decoder));
-  }
+  for (TInputRun& in : inputs_)
+    if (in.In->DecodingNeeded && in.Decoder == nullptr) OpenDecoder(in);
+}
+
+void TTranscoder::OpenDecoder(TInputRun& in) {
+  const AVMediaType type = in.In->Stream->codecpar->codec_type;
+  const AVCodec* codec = in.In->Codec;
+  if (codec == nullptr || !in.In->Decoder)
+    throw FFmpegException(Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
+                                 in.In->Stream->codecpar->codec_id, in.In->FileIndex, in.In->StreamIndex,
+                                 TypeName(type)));
+  if (OpenCodec(in.In->Decoder.get(), codec, in.In->DecoderOptions) < 0)
+    throw FFmpegException(Format("Error while opening decoder for input stream #%d.%d (%s)", in.In->FileIndex,
+                                 in.In->StreamIndex, TypeName(type)));
+  in.Decoder = in.In->Decoder.get();
+  job_.OpenDecoders.push_back(std::move(in.In->Decoder));
 }
 
 void TTranscoder::InitialTimestamps() {

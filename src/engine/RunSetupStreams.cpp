@@ -245,7 +245,10 @@ void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
       SetUpVideoChain(o.Out->Video, setup, enc);
       break;
     }
-    case AVMEDIA_TYPE_SUBTITLE: break;
+    case AVMEDIA_TYPE_SUBTITLE:
+      // Subtitle encoders of this library generation refuse to open without a time base.
+      if (enc->time_base.num <= 0 || enc->time_base.den <= 0) enc->time_base = {1, AV_TIME_BASE};
+      break;
     default: throw FFmpegException("invalid codec_type of output stream");
   }
   o.Out->EncodingNeeded = true;

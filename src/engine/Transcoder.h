@@ -82,6 +82,7 @@ class TTranscoder {
   // RunSetupOpen.cpp: steps 5 to 11.
   void OpenEncoders();
   void OpenDecoders();
+  void OpenDecoder(TInputRun& in);
   void InitialTimestamps();
   void MapMetadata();
   void CopyChapters();

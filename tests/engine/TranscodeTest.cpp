@@ -381,5 +381,15 @@ TEST_F(TranscodeTest, AudioSyncFillsAGapWithSilence) {
   EXPECT_NEAR(Seconds(ProbeEntry(out, "stream=duration", "v:0")), 3.0, 0.1);
 }
 
+// Text subtitles are decoded and encoded again with their display times.
+TEST_F(TranscodeTest, SubtitlesKeepTheirTimes) {
+  const std::string out = Convert("subtitled.mkv", "subtitled.mkv", {{"vcodec", "mpeg4"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "s:0"), "ass");
+  const std::string srt = RunCommand("ffmpeg -v error -i '" + out + "' -map 0:s -f srt -");
+  EXPECT_NE(srt.find("00:00:00,500 --> 00:00:01,500\nHello"), std::string::npos) << srt;
+  EXPECT_NE(srt.find("00:00:02,000 --> 00:00:02,800\nWorld"), std::string::npos) << srt;
+}
+
 }  // namespace
 }  // namespace qv::test

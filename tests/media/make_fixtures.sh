@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v5"
+stamp="$out/.complete-v6"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -60,5 +60,9 @@ head -c 8000 /dev/urandom | dd of=corrupt.avi bs=1 seek=30000 conv=notrunc statu
 # Audio with a one-second hole in its timestamps (the video is whole).
 ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=3" -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" \
    -af "asetpts='if(gte(T\,1)\,PTS+44100\,PTS)'" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a flac gap.mkv
+# Two text subtitles beside the clip's pictures.
+printf '1\n00:00:00,500 --> 00:00:01,500\nHello\n\n2\n00:00:02,000 --> 00:00:02,800\nWorld\n' > subtitles.srt
+ff -i clip.mkv -i subtitles.srt -map 0 -map 1 -c copy -c:s srt subtitled.mkv
+rm subtitles.srt
 
 touch "$stamp"
