@@ -189,12 +189,12 @@ void TTranscoder::SetUpStreamCopy(TOutputRun& o, const TInputRun& in) {
   }
   // The stream's own time base unless one frame of the codec is longer and the stream's is
   // finer than a millisecond.
+  // The codec's own time base is gone from the stream: the frame duration stands for it.
   AVRational tb = in.In->Stream->time_base;
-  if (in.Decoder == nullptr && in.In->Decoder && ipar->codec_type == AVMEDIA_TYPE_VIDEO) {
-    const AVCodecContext* dec = in.In->Decoder.get();
-    const AVRational frame = dec->framerate.num > 0 ? AVRational{dec->framerate.den, dec->framerate.num}
-                                                    : AVRational{0, 1};
-    if (frame.num > 0 && av_q2d(frame) > av_q2d(tb) && av_q2d(tb) < 1.0 / 1000) {
+  const AVRational rate = in.In->Stream->r_frame_rate;
+  if (ipar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0) {
+    const AVRational frame{rate.den, rate.num};
+    if (av_q2d(frame) > av_q2d(tb) && av_q2d(tb) < 1.0 / 1000) {
       int num = 0, den = 0;
       lib::av_reduce(&num, &den, frame.num, frame.den, INT_MAX);
       tb = {num, den};

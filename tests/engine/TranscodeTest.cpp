@@ -391,5 +391,30 @@ TEST_F(TranscodeTest, SubtitlesKeepTheirTimes) {
   EXPECT_NE(srt.find("00:00:02,000 --> 00:00:02,800\nWorld"), std::string::npos) << srt;
 }
 
+// Pictures are cropped and scaled, or pass the filter graph, before they are encoded; the
+// graph gives back what it holds at the end.
+TEST_F(TranscodeTest, CroppedScaledAndFilteredPictures) {
+  const struct {
+    TOptions Options;
+    const char* Size;
+  } cases[] = {
+      {{{"croptop", "40"}, {"cropbottom", "40"}, {"vcodec", "mpeg4"}}, "320x160"},
+      {{{"croptop", "40"}, {"cropbottom", "40"}, {"s", "160x80"}, {"vcodec", "mpeg4"}}, "160x80"},
+      {{{"vf", "hflip"}, {"s", "176x144"}, {"vcodec", "mpeg4"}}, "176x144"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Size);
+    job = std::make_unique<TCustomFFmpeg>(20);
+    job->ResetOptions();
+    const std::string out = Convert("clip.avi", "pictures.avi", c.Options);
+    ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
+    const std::string size = ProbeEntry(out, "stream=width", "v:0") + "x" + ProbeEntry(out, "stream=height", "v:0");
+    EXPECT_EQ(size, c.Size);
+    const std::string frames = RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                          "stream=nb_read_frames -of csv=p=0 '" + out + "'");
+    EXPECT_EQ(std::atoi(frames.c_str()), 75);
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
