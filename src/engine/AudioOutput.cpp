@@ -30,9 +30,19 @@ void TTranscoder::MakeResampler(TOutputRun& o, const AVFrame* frame) {
   const AVCodecContext* enc = o.Encoder;
   const auto format = static_cast<AVSampleFormat>(frame->format);
   // The old s16 intermediate format of resampling is gone: libswresample converts directly.
+  // A decoder that only knows its channel count gets the usual layout for that count.
+  AVChannelLayout inLayout{};
+  if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    lib::av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
+  else if (lib::av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0)
+    throw FFmpegException("Out of memory");
+  struct TLayoutFree {
+    AVChannelLayout* l;
+    ~TLayoutFree() { lib::av_channel_layout_uninit(l); }
+  } freeLayout{&inLayout};
   SwrContext* swr = nullptr;
   if (lib::swr_alloc_set_opts2(&swr, const_cast<AVChannelLayout*>(&enc->ch_layout), enc->sample_fmt, enc->sample_rate,
-                               const_cast<AVChannelLayout*>(&frame->ch_layout), format,
+                               &inLayout, format,
                                frame->sample_rate, 0, nullptr) < 0 ||
       lib::swr_init(swr) < 0) {
     lib::swr_free(&swr);

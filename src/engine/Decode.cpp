@@ -127,7 +127,7 @@ void TTranscoder::HandleFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
 void TTranscoder::PassFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
   // 7.
   for (TOutputRun& o : outputs_) {
-    if (o.Source != inputIndex || !o.Active || !o.Out->EncodingNeeded) continue;
+    if (o.Source != inputIndex || !o.Out->EncodingNeeded) continue;
     switch (o.Encoder->codec_type) {
       case AVMEDIA_TYPE_AUDIO: AudioOutput(o, in, frame); break;
       case AVMEDIA_TYPE_VIDEO: VideoStream(o, in, frame); break;
@@ -196,7 +196,7 @@ void TTranscoder::CopyPacket(TInputRun& in, int inputIndex, const AVPacket* pack
   const AVStream* ist = in.In->Stream;
   const std::int64_t start = lib::av_rescale_q(p_.StartTime, kMicroseconds, ist->time_base);
   for (TOutputRun& o : outputs_) {
-    if (o.Source != inputIndex || !o.Active || o.Out->EncodingNeeded) continue;
+    if (o.Source != inputIndex || o.Out->EncodingNeeded) continue;
     const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
     if (!o.CopySeenFrame && !key && p_.CopyInitialNonKeyFrames == 0) continue;
     const bool video = ist->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;

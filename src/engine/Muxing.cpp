@@ -62,7 +62,6 @@ void TTranscoder::ReceivePackets(TOutputRun& o) {
       audioBytes_ += size;
     }
     if (o.PassLog && enc->stats_out != nullptr) std::fputs(enc->stats_out, o.PassLog.get());
-    o.LastFrameSize = size;
     if (video) WriteVideoStats(o, size);
     WritePacket(o, pkt);
   }

@@ -44,7 +44,7 @@ void TTranscoder::Report(int inputIndex, bool last) {
     if (o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
       if (!firstVideo) {
         text += Format("q=%2.1f ", q);
-      } else if (o.Active) {
+      } else {
         frameNumber = o.Out->FrameNumber;
         if (frameNumber < 1) return;
         const double seconds = static_cast<double>(lib::av_gettime() - timerStart_) / 1000000.0;

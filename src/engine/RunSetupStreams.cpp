@@ -105,7 +105,6 @@ void TTranscoder::SetUpTables() {
     o.Out->EncodingNeeded = false;
     outputs_.push_back(std::move(o));
   }
-  streamsPerSegment_ = static_cast<int>(outputs_.size());
 }
 
 void TTranscoder::PairStreams() {

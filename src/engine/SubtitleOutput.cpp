@@ -29,7 +29,7 @@ int TTranscoder::DecodeSubtitle(TInputRun& in, int inputIndex, const AVPacket* p
   RateEmulation(in);
   if (p_.StartTime != 0 && in.In->Pts < p_.StartTime) return 0;
   for (TOutputRun& o : outputs_)
-    if (o.Source == inputIndex && o.Active && o.Out->EncodingNeeded) SubtitleOutput(o, in, &subtitle);
+    if (o.Source == inputIndex && o.Out->EncodingNeeded) SubtitleOutput(o, in, &subtitle);
   return 0;
 }
 

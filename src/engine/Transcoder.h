@@ -33,12 +33,10 @@ struct TOutputRun {
   AVCodecContext* Encoder = nullptr;   // opened, owned by OpenEncoders (first segment)
   int Slot = 0;                        // output slot (join: the segment)
   int Source = -1, SyncSource = -1;    // indices in the input run table
-  bool Active = true;                  // join: false once its segment is finished
   bool CopySeenFrame = false;
   // Audio.
   bool ResampleNeeded = false;
   SwrContextPtr Resampler;
-  int ResamplerKey = -1;  // input format, layout and rate the resampler was made for
   AudioFifoPtr Fifo;
   FramePtr AudioFrame;                // one encoder frame, reused
   std::int64_t NextAudioPts = 0;      // never lets the encoder's timestamps go back
@@ -58,7 +56,6 @@ struct TOutputRun {
   char PictureType = '?';
   std::array<std::uint64_t, 3> Error{};  // PSNR sums
   std::array<std::uint64_t, 3> FrameError{};
-  int LastFrameSize = 0;
 };
 
 class TTranscoder {
@@ -143,7 +140,7 @@ class TTranscoder {
   std::vector<std::array<int, 2>> joinSources_;
   std::vector<bool> inputEnded_, noPacket_;
   int noPacketCount_ = 0;
-  int segment_ = 0, streamsPerSegment_ = 0;
+  int segment_ = 0;  // join mode: the input being read
   std::vector<int> firstInputOf_;  // input run index of each file's stream 0
   std::int64_t timerStart_ = 0, lastReport_ = 0;
   double videoBytes_ = 0, audioBytes_ = 0, extraBytes_ = 0;
