@@ -416,5 +416,25 @@ TEST_F(TranscodeTest, CroppedScaledAndFilteredPictures) {
   }
 }
 
+// Limits end the loop normally: a picture maximum of 0 encodes nothing and reports nothing,
+// a file-size limit stops reading once the output has reached it.
+TEST_F(TranscodeTest, LimitsEndTheRun) {
+  int reports = 0;
+  job->DoProgress = [&](TCustomFFmpeg*, int, int, int, float, float, std::int64_t, std::int64_t, std::int64_t) {
+    ++reports;
+  };
+  Convert("clip.avi", "none.avi", {{"vframes", "0"}, {"vcodec", "mpeg4"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_EQ(reports, 0);
+
+  job = std::make_unique<TCustomFFmpeg>(20);
+  job->ResetOptions();
+  const std::string out = Convert("clip.avi", "limited.avi", {{"fs", "60000"}, {"vcodec", "mpeg4"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  const double duration = Seconds(ProbeEntry(out, "format=duration"));
+  EXPECT_GT(duration, 0.2);
+  EXPECT_LT(duration, 2.9);
+}
+
 }  // namespace
 }  // namespace qv::test
