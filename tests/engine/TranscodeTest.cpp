@@ -436,5 +436,29 @@ TEST_F(TranscodeTest, LimitsEndTheRun) {
   EXPECT_LT(duration, 2.9);
 }
 
+// Bitstream filters rewrite packets on their way to the file: H.264 from MP4, copied into
+// AVI (which stores packets as they come), gets start codes instead of length prefixes; a
+// filter for another codec stops the run at its start.
+TEST_F(TranscodeTest, BitstreamFiltersRewritePackets) {
+  const std::string out = Convert("clip.mp4", "annexb.avi",
+                                  {{"vcodec", "copy"}, {"vbsf", "h264_mp4toannexb"}, {"acodec", "copy"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  const std::string first = RunCommand("ffprobe -v error -select_streams v:0 -read_intervals %+#1 -show_packets "
+                                       "-show_data '" + out + "'");
+  EXPECT_NE(first.find("00000000: 0000 0001 "), std::string::npos) << first;
+  const std::string frames = RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                        "stream=nb_read_frames -of csv=p=0 '" + out + "'");
+  EXPECT_EQ(std::atoi(frames.c_str()), 75);
+
+  job = std::make_unique<TCustomFFmpeg>(20);
+  job->ResetOptions();
+  terminations = 0;
+  Convert("clip.mp4", "refused.avi", {{"vcodec", "copy"}, {"vbsf", "hevc_mp4toannexb"}});
+  EXPECT_TRUE(job->ErrorOccurred());
+  EXPECT_EQ(job->ErrorMessage().rfind("Error initializing bitstream filter: hevc_mp4toannexb", 0), 0u)
+      << job->ErrorMessage();
+  EXPECT_EQ(terminations, 1);
+}
+
 }  // namespace
 }  // namespace qv::test
