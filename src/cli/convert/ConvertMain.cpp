@@ -65,11 +65,19 @@ int PrintInfo(TEncorix& encorix, const std::string& file) {
 }
 
 int Run(const TConvertArgs& args) {
-  TEncorix encorix;
   std::mutex outMutex;  // guards the view: log lines come from any thread
   TProgressView view(stderr, isatty(fileno(stderr)) != 0);
+  // Notices arrive on threads of their own; the main loop reports them.
+  std::mutex noticeMutex;
+  std::vector<TTerminateInfo> notices;
+  // After what its events reach: its runs and notice threads end before those go.
+  TEncorix encorix;
 
   TFFLogger& logger = GetLogger();
+  // The handler below reaches the view; it goes before the view does, on every way out.
+  struct TLogDetach {
+    ~TLogDetach() { GetLogger().SetOnLog(nullptr); }
+  } logDetach;
   logger.SetTriggerEventInMainThread(false);
   logger.SetLogLevelByName(args.LogLevel);
   const TLogLevel shown = logger.LogLevel();
@@ -106,9 +114,6 @@ int Run(const TConvertArgs& args) {
     tasks.push_back({args.Inputs[i], outputs[i]});
   }
 
-  // Notices arrive on threads of their own; the main loop reports them.
-  std::mutex noticeMutex;
-  std::vector<TTerminateInfo> notices;
   encorix.OnTerminate = [&](TCustomEncorix*, const TTerminateInfo& info) {
     std::lock_guard lock(noticeMutex);
     notices.push_back(info);
@@ -163,7 +168,6 @@ int Run(const TConvertArgs& args) {
     }
   }
   encorix.ClearTasks();
-  logger.SetOnLog(nullptr);
 
   for (std::size_t i = 0; i < tasks.size(); ++i) {
     const TTerminateInfo& r = results[i];
