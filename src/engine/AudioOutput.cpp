@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kPcmChunk = 4096;  // samples per packet for encoders that take any size
 
+// Truncation to int for the messages, safe for absurd timestamps.
+int TruncInt(double v) { return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0)); }
+
 }  // namespace
 
 AVFrame* TTranscoder::Scratch(FramePtr& frame, const AVCodecContext* enc, int samples) {
@@ -66,12 +69,19 @@ void TTranscoder::MakeResampler(TOutputRun& o, const AVFrame* frame) {
   }
 }
 
-void TTranscoder::WriteSilence(TOutputRun& o, int samples) {
+void TTranscoder::WriteSilence(TOutputRun& o, std::int64_t samples) {
+  // A long gap is filled and encoded piece by piece, so that it never sits in memory whole.
+  constexpr int kPiece = 65536;
   const AVCodecContext* enc = o.Encoder;
-  AVFrame* scratch = Scratch(o.Converted, enc, samples);
-  lib::av_samples_set_silence(scratch->extended_data, 0, samples, enc->ch_layout.nb_channels, enc->sample_fmt);
-  if (lib::av_audio_fifo_write(o.Fifo.get(), reinterpret_cast<void**>(scratch->extended_data), samples) < samples)
-    throw FFmpegException("av_fifo_realloc2() failed");
+  while (samples > 0) {
+    const int n = static_cast<int>(std::min<std::int64_t>(samples, kPiece));
+    AVFrame* scratch = Scratch(o.Converted, enc, n);
+    lib::av_samples_set_silence(scratch->extended_data, 0, n, enc->ch_layout.nb_channels, enc->sample_fmt);
+    if (lib::av_audio_fifo_write(o.Fifo.get(), reinterpret_cast<void**>(scratch->extended_data), n) < n)
+      throw FFmpegException("av_fifo_realloc2() failed");
+    samples -= n;
+    if (samples > 0) EncodeFifo(o, false);
+  }
 }
 
 void TTranscoder::Resample(TOutputRun& o, const AVFrame* frame, int skip) {
@@ -124,18 +134,19 @@ void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) 
     if (std::fabs(delta) > 50) {
       if (sync.IsStart || std::fabs(delta) > p_.AudioDriftThreshold * rate) {
         if (idelta < 0) {
-          skip = std::min(static_cast<int>(-idelta), frame->nb_samples);
+          skip = static_cast<int>(std::min(-idelta, static_cast<double>(frame->nb_samples)));
           if (p_.Verbose > 2)
-            GetLogger().Log(&job_, llVerbose, "discarding %d audio samples", static_cast<int>(-delta));
+            GetLogger().Log(&job_, llVerbose, "discarding %d audio samples", TruncInt(-delta));
         } else if (delta >= 1) {
           if (p_.Verbose > 2)
-            GetLogger().Log(&job_, llVerbose, "adding %d audio samples of silence", static_cast<int>(delta));
-          WriteSilence(o, static_cast<int>(delta));
+            GetLogger().Log(&job_, llVerbose, "adding %d audio samples of silence", TruncInt(delta));
+          WriteSilence(o, static_cast<std::int64_t>(delta));
         }
         sync.IsStart = false;
         if (skip >= frame->nb_samples) return;
       } else if (p_.AudioSyncMethod > 1) {
-        const int comp = std::clamp(static_cast<int>(delta), -p_.AudioSyncMethod, p_.AudioSyncMethod);
+        const int comp = static_cast<int>(std::clamp(std::trunc(delta), -static_cast<double>(p_.AudioSyncMethod),
+                                                     static_cast<double>(p_.AudioSyncMethod)));
         if (p_.Verbose > 2)
           GetLogger().Log(&job_, llVerbose, "compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp,
                           rate);

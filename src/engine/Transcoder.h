@@ -113,7 +113,7 @@ class TTranscoder {
   void Resample(TOutputRun& o, const AVFrame* frame, int skip);
   AVFrame* Scratch(FramePtr& frame, const AVCodecContext* enc, int samples);
   void EncodeFifo(TOutputRun& o, bool flush);
-  void WriteSilence(TOutputRun& o, int samples);
+  void WriteSilence(TOutputRun& o, std::int64_t samples);
   // SubtitleOutput.cpp
   void SubtitleOutput(TOutputRun& o, const TInputRun& in, AVSubtitle* subtitle);
   // Muxing.cpp

@@ -1,6 +1,7 @@
 // Video output: the constant and variable frame-rate duplicate and drop rules, cropping and
 // scaling, and handing pictures to the encoder.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Transcoder.h"
@@ -57,7 +58,7 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
       else if (delta > 0.6)
         out.SyncPosition = std::llround(sync);
     } else if (delta > 1.1) {
-      nb = static_cast<int>(std::llround(delta));
+      nb = static_cast<int>(std::min<double>(std::round(delta), INT_MAX));
     }
     if (nb == 0) {
       ++dropFrames_;
