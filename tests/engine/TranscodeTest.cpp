@@ -460,5 +460,14 @@ TEST_F(TranscodeTest, BitstreamFiltersRewritePackets) {
   EXPECT_EQ(terminations, 1);
 }
 
+// A timestamp jump in a format that allows them moves the input's offset: the second half
+// follows the first instead of overwriting it.
+TEST_F(TranscodeTest, TimestampDiscontinuityContinuesTheOutput) {
+  const std::string out = Convert("twice.ts", "twice.mp4", {{"vcodec", "libx264"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_NEAR(Seconds(ProbeEntry(out, "stream=duration", "v:0")), 6.0, 0.15);
+  EXPECT_NEAR(Seconds(ProbeEntry(out, "stream=duration", "a:0")), 6.0, 0.15);
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v6"
+stamp="$out/.complete-v7"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -64,5 +64,9 @@ ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=3" -f lavfi -i "sine=freq
 printf '1\n00:00:00,500 --> 00:00:01,500\nHello\n\n2\n00:00:02,000 --> 00:00:02,800\nWorld\n' > subtitles.srt
 ff -i clip.mkv -i subtitles.srt -map 0 -map 1 -c copy -c:s srt subtitled.mkv
 rm subtitles.srt
+# A transport stream played twice in a row: its timestamps jump back in the middle.
+ff -i clip.avi -c:v mpeg2video -q:v 5 -c:a mp2 once.ts
+cat once.ts once.ts > twice.ts
+rm once.ts
 
 touch "$stamp"
