@@ -265,6 +265,9 @@ void TTranscoder::SetUpPassLog(TOutputRun& o, int index) {
   std::string name = (p_.PassLogFilePrefix.empty() ? std::string("ffmpeg2pass") : p_.PassLogFilePrefix) + "-" +
                      std::to_string(index) + ".log";
   if (name.size() > 1023) name.resize(1023);
+  // Encoders that keep their statistics themselves (libx264) are pointed at the same file.
+  if (enc->priv_data != nullptr && lib::av_opt_find(enc->priv_data, "stats", nullptr, 0, 0) != nullptr)
+    lib::av_opt_set(enc->priv_data, "stats", name.c_str(), 0);
   if ((enc->flags & AV_CODEC_FLAG_PASS1) != 0) {
     o.PassLog.reset(std::fopen(name.c_str(), "wb"));
     if (!o.PassLog) throw FFmpegException(Format("Cannot write log file %s for pass-1 encoding", name.c_str()));

@@ -30,8 +30,8 @@ struct TOutputRun {
   TOutputStream* Out = nullptr;
   AVFormatContext* Context = nullptr;  // the file it writes (shared in join mode)
   AVStream* Stream = nullptr;
-  AVCodecContext* Encoder = nullptr;   // opened, owned by OpenEncoders (first segment)
-  int Slot = 0;                        // output slot (join: the segment)
+  AVCodecContext* Encoder = nullptr;   // the stream record's; the job's OpenEncoders once open
+  int Slot = 0;                        // output slot that owns the file
   int Source = -1, SyncSource = -1;    // indices in the input run table
   bool CopySeenFrame = false;
   // Audio.
