@@ -64,22 +64,26 @@ struct TConversion {
   const char* Input;
   const char* Output;
   TOptions Options;
-  const char* Video;  // ffprobe codec name of the first video stream, "" none
-  const char* Audio;  // of the first audio stream, "" none
-  const char* Tag;    // video codec tag, "" unchecked
+  const char* Format;  // ffprobe's format name
+  const char* Video;   // ffprobe codec name of the first video stream, "" none
+  const char* Audio;   // of the first audio stream, "" none
+  const char* Tag;     // video codec tag, "" unchecked
 };
 
 TEST_F(TranscodeTest, ConversionsGiveTheAskedStreams) {
   const TConversion cases[] = {
-      {"clip.avi", "out.mp4", {{"vcodec", "libx264"}, {"acodec", "aac"}, {"b", "400k"}}, "h264", "aac", ""},
-      {"clip.mp4", "out.avi", {{"vcodec", "mpeg4"}, {"vtag", "DX50"}, {"acodec", "libmp3lame"}}, "mpeg4", "mp3", "DX50"},
-      {"clip.avi", "out.mpg", {{"f", "vob"}, {"vcodec", "mpeg1video"}, {"acodec", "mp2"}}, "mpeg1video", "mp2", ""},
-      {"clip.avi", "out.wmv", {{"vcodec", "wmv2"}, {"acodec", "wmav2"}}, "wmv2", "wmav2", ""},
-      {"clip.mp4", "out.flv", {{"s", "160x120"}}, "flv1", "mp3", ""},
-      {"clip.avi", "out.mkv", {{"ar", "48000"}, {"ac", "1"}}, "h264", "vorbis", ""},
-      {"tone.wav", "out.mp3", {}, "", "mp3", ""},
-      {"tone.mp3", "out.wav", {}, "", "pcm_s16le", ""},
-      {"clip.mp4", "out.flac", {}, "", "flac", ""},
+      {"clip.avi", "out.mp4", {{"vcodec", "libx264"}, {"acodec", "aac"}, {"b", "400k"}}, "mov,mp4,m4a,3gp,3g2,mj2",
+       "h264", "aac", ""},
+      {"clip.mp4", "out.avi", {{"vcodec", "mpeg4"}, {"vtag", "DX50"}, {"acodec", "libmp3lame"}}, "avi", "mpeg4", "mp3",
+       "DX50"},
+      // MPEG-1 program stream: the format the name gives, with its default codecs.
+      {"clip.avi", "out.mpg", {}, "mpeg", "mpeg1video", "mp2", ""},
+      {"clip.avi", "out.wmv", {{"vcodec", "wmv2"}, {"acodec", "wmav2"}}, "asf", "wmv2", "wmav2", ""},
+      {"clip.mp4", "out.flv", {{"s", "160x120"}}, "flv", "flv1", "mp3", ""},
+      {"clip.avi", "out.mkv", {{"ar", "48000"}, {"ac", "1"}}, "matroska,webm", "h264", "vorbis", ""},
+      {"tone.wav", "out.mp3", {}, "mp3", "", "mp3", ""},
+      {"tone.mp3", "out.wav", {}, "wav", "", "pcm_s16le", ""},
+      {"clip.mp4", "out.flac", {}, "flac", "", "flac", ""},
   };
   for (const TConversion& c : cases) {
     SCOPED_TRACE(c.Output);
@@ -90,6 +94,7 @@ TEST_F(TranscodeTest, ConversionsGiveTheAskedStreams) {
     EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
     EXPECT_FALSE(job->ErrorOccurred()) << job->ErrorMessage();
     EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(ProbeEntry(out, "format=format_name"), c.Format);
     EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "v:0"), c.Video);
     EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "a:0"), c.Audio);
     if (*c.Tag != 0) {
