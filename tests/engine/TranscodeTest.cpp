@@ -474,5 +474,21 @@ TEST_F(TranscodeTest, TimestampDiscontinuityContinuesTheOutput) {
   EXPECT_NEAR(Seconds(ProbeEntry(out, "stream=duration", "a:0")), 6.0, 0.15);
 }
 
+// Stream maps name the sources in the order of the output's streams (video first); a
+// metadata map copies the input's tags; a map to a stream of another type stops the run.
+TEST_F(TranscodeTest, StreamAndMetadataMaps) {
+  const std::string out =
+      Convert("clip.mkv", "mapped.mkv", {{"map", "0:0"}, {"map", "0:1"}, {"map_meta_data", "0:0"}, {"vcodec", "mpeg4"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_EQ(ProbeEntry(out, "format_tags=title"), "Quorvex clip");
+  EXPECT_EQ(ProbeEntry(out, "stream=codec_type", "0"), "video");
+
+  job = std::make_unique<TCustomFFmpeg>(20);
+  job->ResetOptions();
+  Convert("clip.mkv", "mismatch.mkv", {{"map", "0:1"}, {"map", "0:1"}});
+  EXPECT_TRUE(job->ErrorOccurred());
+  EXPECT_EQ(job->ErrorMessage(), "Codec type mismatch for mapping #0.1 (Audio) -> #0.0 (Video)");
+}
+
 }  // namespace
 }  // namespace qv::test
