@@ -159,6 +159,7 @@ TEST_F(ConversionRunTest, PausedTasksMakeNoProgressAndCompleteAfterResume) {
   }
   EXPECT_EQ(progress, held) << "no progress while paused";
   EXPECT_TRUE(Notices().empty());
+  EXPECT_EQ(FailureOf([&] { encorix.ClearTasks(); }), "Cannot ClearTasks while working.");
 
   encorix.ResumeTasks();
   WaitForNotices(2);
