@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v7"
+stamp="$out/.complete-v9"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -68,5 +68,9 @@ rm subtitles.srt
 ff -i clip.avi -c:v mpeg2video -q:v 5 -c:a mp2 once.ts
 cat once.ts once.ts > twice.ts
 rm once.ts
+# Small one-second inputs for converting to every output type of the catalogue.
+ff -f lavfi -i "testsrc2=size=176x144:rate=25:duration=1" -f lavfi -i "$audio:duration=1" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -shortest short.mp4
+ff -f lavfi -i "$audio:duration=1" -c:a pcm_s16le short_tone.wav
 
 touch "$stamp"

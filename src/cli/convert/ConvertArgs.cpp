@@ -1,8 +1,10 @@
 #include "ConvertArgs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 namespace qv::cli {
@@ -66,6 +68,34 @@ std::string ExtensionOfFormat(const std::string& format) {
   return format;
 }
 
+// "HH:MM:SS-HH:MM:SS" into the six clip boxes.
+std::array<std::string, 6> ParseCut(const std::string& text) {
+  std::array<std::string, 6> boxes;
+  std::size_t box = 0;
+  bool ok = !text.empty();
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (box < boxes.size()) boxes[box] += c;
+    } else if ((c == ':' && box % 3 != 2) || (c == '-' && box == 2)) {
+      ++box;
+    } else {
+      ok = false;
+    }
+  }
+  for (const std::string& b : boxes) ok = ok && !b.empty() && b.size() <= 6;
+  if (!ok || box != 5) throw std::invalid_argument("--cut: HH:MM:SS-HH:MM:SS, not " + text);
+  return boxes;
+}
+
+// The options that choose an entry of the type's lists by its caption.
+constexpr std::pair<const char*, app::DialogList> kCaptionOptions[] = {
+    {"--vc", app::DialogList::VideoEncoder},   {"--vb", app::DialogList::VideoBitrate},
+    {"--fs", app::DialogList::FrameSize},      {"--fr", app::DialogList::FrameRate},
+    {"--acodec-caption", app::DialogList::AudioEncoder}, {"--ab", app::DialogList::AudioBitrate},
+    {"--ar", app::DialogList::SampleRate},     {"--aspect", app::DialogList::Aspect},
+    {"--volume", app::DialogList::Volume},     {"--channels", app::DialogList::Channels},
+};
+
 }  // namespace
 
 std::optional<int> ParseBits(const std::string& text) {
@@ -103,6 +133,10 @@ std::optional<std::int64_t> ParseTime(const std::string& text) {
 TConvertArgs ParseConvertArgs(const std::vector<std::string>& args) {
   TConvertArgs a;
   TOutputOptions& o = a.Options;
+  // With --type the model's lists give the options: --vb, --ab and --ar take captions then.
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--type") a.Type = ParseCount("--type", args[i + 1], 1);
+  std::string engineOption;  // an engine option given, which --type does not take
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&]() -> const std::string& {
@@ -121,23 +155,42 @@ TConvertArgs ParseConvertArgs(const std::vector<std::string>& args) {
       if (!t) throw std::invalid_argument(arg + ": seconds or HH:MM:SS[.mmm], not " + v);
       return *t;
     };
-    if (arg == "-h" || arg == "--help") a.Help = true;
+    const auto caption = std::find_if(std::begin(kCaptionOptions), std::end(kCaptionOptions),
+                                      [&](const auto& c) { return arg == c.first; });
+    if (a.Type != 0 && caption != std::end(kCaptionOptions)) {
+      a.Captions.emplace_back(caption->second, value());
+      continue;
+    }
+    if (arg == "--type") {
+      value();
+      continue;
+    }
+    if (arg == "--list-types") a.ListTypes = true;
+    else if (arg == "--hflip") a.HFlip = true;
+    else if (arg == "--vflip") a.VFlip = true;
+    else if (arg == "--negate") a.Negate = true;
+    else if (arg == "--cut") {
+      a.Cut = ParseCut(value());
+      a.CutGiven = true;
+    } else if (caption != std::end(kCaptionOptions) && arg != "--vb" && arg != "--ab" && arg != "--ar")
+      throw std::invalid_argument(arg + ": only with --type");
+    else if (arg == "-h" || arg == "--help") a.Help = true;
     else if (arg == "-o" || arg == "--output") a.Output = value();
     else if (arg == "--info") a.InfoFile = value();
-    else if (arg == "--vcodec") o.VideoCodec = value();
-    else if (arg == "--acodec") o.AudioCodec = value();
-    else if (arg == "--size") o.FrameSize = FrameSizeOf(value());
-    else if (arg == "--rate") o.FrameRate = value();
-    else if (arg == "--vb") o.VideoBitrate = bits();
-    else if (arg == "--ab") o.AudioBitrate = bits();
-    else if (arg == "--ar") o.AudioSampleRate = ParseCount(arg, value(), 1);
-    else if (arg == "--ac") o.AudioChannels = ParseCount(arg, value(), 1);
-    else if (arg == "--start") o.StartTime = time();
-    else if (arg == "--duration") o.RecordingTime = time();
-    else if (arg == "--target") ParseTarget(value(), o);
-    else if (arg == "--format") o.FileFormat = value();
-    else if (arg == "--ext") a.Extension = value();
-    else if (arg == "--set") {
+    else if (arg == "--vcodec" && (engineOption = arg, true)) o.VideoCodec = value();
+    else if (arg == "--acodec" && (engineOption = arg, true)) o.AudioCodec = value();
+    else if (arg == "--size" && (engineOption = arg, true)) o.FrameSize = FrameSizeOf(value());
+    else if (arg == "--rate" && (engineOption = arg, true)) o.FrameRate = value();
+    else if (arg == "--vb" && (engineOption = arg, true)) o.VideoBitrate = bits();
+    else if (arg == "--ab" && (engineOption = arg, true)) o.AudioBitrate = bits();
+    else if (arg == "--ar" && (engineOption = arg, true)) o.AudioSampleRate = ParseCount(arg, value(), 1);
+    else if (arg == "--ac" && (engineOption = arg, true)) o.AudioChannels = ParseCount(arg, value(), 1);
+    else if (arg == "--start" && (engineOption = arg, true)) o.StartTime = time();
+    else if (arg == "--duration" && (engineOption = arg, true)) o.RecordingTime = time();
+    else if (arg == "--target" && (engineOption = arg, true)) ParseTarget(value(), o);
+    else if (arg == "--format" && (engineOption = arg, true)) o.FileFormat = value();
+    else if (arg == "--ext" && (engineOption = arg, true)) a.Extension = value();
+    else if (arg == "--set" && (engineOption = arg, true)) {
       const std::string& v = value();
       if (v.find('=') == std::string::npos || v.front() == '=')
         throw std::invalid_argument("--set: name=value, not " + v);
@@ -149,8 +202,15 @@ TConvertArgs ParseConvertArgs(const std::vector<std::string>& args) {
     else if (arg.size() > 1 && arg[0] == '-') throw std::invalid_argument("unknown option " + arg);
     else a.Inputs.push_back(arg);
   }
-  if (a.Help || !a.InfoFile.empty()) return a;
+  if (a.Help || !a.InfoFile.empty() || a.ListTypes) return a;
   if (a.Inputs.empty()) throw std::invalid_argument("no input file");
+  if (a.Type == 0 && (a.HFlip || a.VFlip || a.Negate || a.CutGiven))
+    throw std::invalid_argument("--hflip, --vflip, --negate and --cut: only with --type");
+  if (a.Type != 0) {
+    if (!engineOption.empty())
+      throw std::invalid_argument(engineOption + ": not with --type (the type's entries are chosen by caption)");
+    return a;
+  }
   if (a.Output.empty()) throw std::invalid_argument("no output: -o FILE (one input) or -o FOLDER");
   for (std::size_t k = 0; k < a.Sets.size(); ++k) o.ExtOptions += (k ? "\n" : "") + a.Sets[k];
   if (!a.Extension.empty() && a.Extension.front() == '.') a.Extension.erase(0, 1);
@@ -160,6 +220,8 @@ TConvertArgs ParseConvertArgs(const std::vector<std::string>& args) {
 
 std::string ConvertUsage() {
   return "usage: quorvex-convert [options] INPUT... -o OUTPUT_OR_FOLDER\n"
+         "       quorvex-convert --type N [entries] INPUT... [-o FOLDER]\n"
+         "       quorvex-convert --list-types\n"
          "       quorvex-convert --info FILE\n"
          "\n"
          "One input: -o names the output file. Several inputs: -o names a folder and each output\n"
@@ -184,6 +246,15 @@ std::string ConvertUsage() {
          "  --overwrite        replace existing outputs (default: name(New_n).ext)\n"
          "  --loglevel L       quiet, panic, fatal, error, warning, info, verbose, debug\n"
          "  --info FILE        print the file's format and streams\n"
+         "\n"
+         "\n"
+         "--type N converts as output type N of --list-types does, with the type's default\n"
+         "entries; outputs go to FOLDER (default: the OutPath of system.ini), named after the\n"
+         "input with the type's extension. Entries are chosen by their exact caption:\n"
+         "  --vc, --vb, --fs, --fr, --acodec-caption, --ab, --ar, --aspect, --volume, --channels\n"
+         "  --hflip, --vflip, --negate   picture filters\n"
+         "  --cut HH:MM:SS-HH:MM:SS       convert only this range (one input)\n"
+         "  --list-types                 the output types and whether they can be converted here\n"
          "\n"
          "Ctrl+C stops every task cleanly (outputs stay playable); a second Ctrl+C aborts.\n";
 }

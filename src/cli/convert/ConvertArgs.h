@@ -1,10 +1,12 @@
 // The command line of quorvex-convert, parsed into what the converter needs.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/model/PresetTable.h"
 #include "engine/OptionRecords.h"
 #include "engine/ThreadPriority.h"
 
@@ -22,6 +24,13 @@ struct TConvertArgs {
   std::string LogLevel = "warning";
   std::string InfoFile;       // --info: report on this file and stop
   bool Help = false;
+  // --type: an output type of the application's catalogue with its default entries; 0: none.
+  int Type = 0;
+  bool ListTypes = false;
+  std::vector<std::pair<app::DialogList, std::string>> Captions;  // entries chosen by caption
+  bool HFlip = false, VFlip = false, Negate = false;
+  bool CutGiven = false;
+  std::array<std::string, 6> Cut;  // start h, m, s, stop h, m, s as the clip boxes take them
 };
 
 // Throws std::invalid_argument with a message for the user.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "ExecutableDir.h"
 #include "OutputNames.h"
 #include "ProgressView.h"
+#include "TypeTasks.h"
 #include "component/Encorix.h"
 #include "runtime/FFmpegLogger.h"
 #include "runtime/LogLevel.h"
@@ -64,6 +66,39 @@ int PrintInfo(TEncorix& encorix, const std::string& file) {
   return 0;
 }
 
+// --type: each input's records from the application's model. An input the model refuses
+// (a caption the type lacks, a clip range, a type these libraries cannot write) adds no task.
+void AddTypeTasks(TEncorix& encorix, const TConvertArgs& args, std::vector<TTask>& tasks,
+                  std::vector<std::string>& errors) {
+  const std::string folder = TypeOutputFolder(args);
+  std::set<std::string> taken;
+  for (const std::string& input : args.Inputs) {
+    try {
+      std::int64_t duration = -1;
+      if (args.CutGiven) {
+        // The clip checks need the duration, as the options dialog probes it.
+        const int probe = encorix.AddTask(input);
+        if (probe < 0) throw std::invalid_argument(encorix.LastError());
+        duration = encorix.InputDuration(probe, 0);
+        encorix.RemoveTask(probe);
+      }
+      TTypeTask records = MakeTypeTask(args, input, folder, duration, taken);
+      const int index = encorix.AddTask(input, &records.Input);
+      if (index < 0) throw std::invalid_argument(encorix.LastError());
+      const std::string output = records.Output.FileName;
+      if (!encorix.SetOutputFile(index, output, &records.Output)) {
+        const std::string error = encorix.LastError();
+        encorix.RemoveTask(index);
+        throw std::invalid_argument(WithName(output, error));
+      }
+      taken.insert(output);
+      tasks.push_back({input, output});
+    } catch (const std::invalid_argument& e) {
+      errors.push_back(WithName(input, e.what()));
+    }
+  }
+}
+
 int Run(const TConvertArgs& args) {
   std::mutex outMutex;  // guards the view: log lines come from any thread
   TProgressView view(stderr, isatty(fileno(stderr)) != 0);
@@ -96,22 +131,35 @@ int Run(const TConvertArgs& args) {
   }
   if (!args.InfoFile.empty()) return PrintInfo(encorix, args.InfoFile);
 
-  std::vector<std::string> outputs = OutputNames(args);
+  if (args.ListTypes) {
+    std::fputs(TypeListText().c_str(), stdout);
+    return 0;
+  }
+
   std::vector<TTask> tasks;
   std::vector<std::string> errors;
-  for (std::size_t i = 0; i < args.Inputs.size(); ++i) {
-    const int index = encorix.AddTask(args.Inputs[i]);
-    if (index < 0) {
-      errors.push_back(WithName(args.Inputs[i], encorix.LastError()));
-      continue;
+  if (args.Type != 0) {
+    AddTypeTasks(encorix, args, tasks, errors);
+  } else {
+    std::vector<std::string> outputs = OutputNames(args);
+    for (std::size_t i = 0; i < args.Inputs.size(); ++i) {
+      const int index = encorix.AddTask(args.Inputs[i]);
+      if (index < 0) {
+        errors.push_back(WithName(args.Inputs[i], encorix.LastError()));
+        continue;
+      }
+      TOutputOptions options = args.Options;
+      if (!encorix.SetOutputFile(index, outputs[i], &options)) {
+        errors.push_back(WithName(outputs[i], encorix.LastError()));
+        encorix.RemoveTask(index);
+        continue;
+      }
+      tasks.push_back({args.Inputs[i], outputs[i]});
     }
-    TOutputOptions options = args.Options;
-    if (!encorix.SetOutputFile(index, outputs[i], &options)) {
-      errors.push_back(WithName(outputs[i], encorix.LastError()));
-      encorix.RemoveTask(index);
-      continue;
-    }
-    tasks.push_back({args.Inputs[i], outputs[i]});
+  }
+  if (tasks.empty() && !errors.empty()) {
+    for (const std::string& e : errors) std::fprintf(stderr, "quorvex-convert: %s\n", e.c_str());
+    return 1;
   }
 
   encorix.OnTerminate = [&](TCustomEncorix*, const TTerminateInfo& info) {

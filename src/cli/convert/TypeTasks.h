@@ -1,0 +1,32 @@
+// quorvex-convert --type N: the application's conversion model turns each input into the two
+// option records of a task, with the type's default entries and the entries named by caption.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "ConvertArgs.h"
+#include "engine/OptionRecords.h"
+
+namespace qv::cli {
+
+struct TTypeTask {
+  TInputOptions Input;
+  TOutputOptions Output;  // FileName is the output's name
+};
+
+// The folder outputs of a type go to: -o when given, else the OutPath of system.ini (created,
+// and written when missing, as the application does at start-up).
+std::string TypeOutputFolder(const TConvertArgs& args);
+
+// The records of one input. `durationUs` is the input's duration (negative: unknown) for the
+// clip-range checks; `taken` holds the names given to earlier inputs of this run. Throws
+// std::invalid_argument: an unknown type, a caption the type's list does not have, a refused
+// clip range, or a type the installed libraries cannot write.
+TTypeTask MakeTypeTask(const TConvertArgs& args, const std::string& input, const std::string& outputFolder,
+                       std::int64_t durationUs, const std::set<std::string>& taken);
+
+// The catalogue, one line a type, with its availability.
+std::string TypeListText();
+
+}  // namespace qv::cli
