@@ -15,6 +15,7 @@
 #include "app/model/TaskRecords.h"
 #include "app/model/TypeAvailability.h"
 #include "component/Encorix.h"
+#include "runtime/LibraryEntries.h"
 
 namespace qv::app {
 namespace {
@@ -161,14 +162,18 @@ TEST_P(TypeConversion, DefaultEntriesConvertAsTheTypeImplies) {
 INSTANTIATE_TEST_SUITE_P(Catalogue, TypeConversion,
                          ::testing::Range(0, (static_cast<int>(OutputTypes().size()) + kGroupSize - 1) / kGroupSize));
 
-TEST(TypeAvailability, AmrNeedsAnEncoderTheseLibrariesLack) {
+TEST(TypeAvailability, AmrNeedsAnEncoderDebiansLibrariesLack) {
   qv::test::LoadEncoderLibraries();
+  // Debian's FFmpeg 5.1 has no AMR-NB encoder; every other type is written by it.
+  const bool amrEncoder = lib::avcodec_find_encoder_by_name("libopencore_amrnb") != nullptr;
   const TypeAvailability amr = CheckOutputType(*FindOutputType(209));
-  EXPECT_FALSE(amr.Available);
-  EXPECT_NE(amr.Reason.find("'libopencore_amrnb'"), std::string::npos) << amr.Reason;
+  EXPECT_EQ(amr.Available, amrEncoder);
+  if (!amrEncoder) {
+    EXPECT_EQ(amr.Reason, "the audio encoder 'libopencore_amrnb' is not in the installed media libraries");
+  }
   std::size_t available = 0;
   for (const TypeAvailability& a : OutputTypeAvailability()) available += a.Available ? 1 : 0;
-  EXPECT_EQ(available, OutputTypes().size() - 1);
+  EXPECT_EQ(available, OutputTypes().size() - (amrEncoder ? 0 : 1));
 }
 
 TEST(TypeAvailability, RecordsNamingWhatIsMissing) {

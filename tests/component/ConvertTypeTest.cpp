@@ -71,11 +71,15 @@ TEST(ConvertTypeProgram, ATypeWithEntriesChosenByCaption) {
 
   // Several inputs: the model's multi-file names (no "_PAL" then); a second input of the same
   // name gets the next new name.
-  log = Convert(kProgram, "--type 21 '" + MediaPath("short.mp4") + "' '" + MediaPath("short.mp4") + "' -o '" + out + "'",
-                &status);
+  // The folder is created when missing.
+  log = Convert(kProgram, "--type 21 '" + MediaPath("short.mp4") + "' '" + MediaPath("short.mp4") + "' -o '" + out +
+                "/new/sub'", &status);
   ASSERT_EQ(status, 0) << log;
   for (const char* name : {"short.mpg", "short(New_1).mpg"})
-    EXPECT_EQ(ProbeEntry(out + "/" + name, "stream=codec_name", "v:0"), "mpeg1video") << name;
+    EXPECT_EQ(ProbeEntry(out + "/new/sub/" + name, "stream=codec_name", "v:0"), "mpeg1video") << name;
+  log = Convert(kProgram, "--type 21 '" + MediaPath("short.mp4") + "' -o '" + file + "'", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(log.find("-o: with --type, a folder"), std::string::npos) << log;
 
   // A cut past the end is refused with the dialog's own message.
   log = Convert(kProgram, "--type 4 --cut 00:00:01-00:00:09 '" + MediaPath("clip.mp4") + "' -o '" + out + "'", &status);

@@ -1,6 +1,7 @@
 #include "TypeTasks.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "ExecutableDir.h"
@@ -58,7 +59,13 @@ void SelectCaption(OptionsDialogState& state, int typeIndex, DialogList list, co
 }  // namespace
 
 std::string TypeOutputFolder(const TConvertArgs& args) {
-  if (!args.Output.empty()) return args.Output;
+  if (!args.Output.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(args.Output, error);
+    if (!std::filesystem::is_directory(args.Output))
+      throw std::invalid_argument("-o: with --type, a folder for the outputs, not " + args.Output);
+    return args.Output;
+  }
   const char* home = std::getenv("HOME");
   IniFile ini(SettingsFilePath(CurrentSettingsLocations(ExecutableDir())));
   return StartupOutputFolder(ini, home != nullptr ? home : "");

@@ -15,7 +15,7 @@ struct TTypeTask {
   TOutputOptions Output;  // FileName is the output's name
 };
 
-// The folder outputs of a type go to: -o when given, else the OutPath of system.ini (created,
+// The folder outputs of a type go to: -o when given (created when missing), else the OutPath of system.ini (created,
 // and written when missing, as the application does at start-up).
 std::string TypeOutputFolder(const TConvertArgs& args);
 
