@@ -68,6 +68,9 @@ rm subtitles.srt
 ff -i clip.avi -c:v mpeg2video -q:v 5 -c:a mp2 once.ts
 cat once.ts once.ts > twice.ts
 rm once.ts
+# Raw 24-bit BGR pictures of even size whose rows need no padding (the custom hook takes them as
+# they are).
+ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=1" -c:v rawvideo -pix_fmt bgr24 bgr24.avi
 # Small one-second inputs for converting to every output type of the catalogue.
 ff -f lavfi -i "testsrc2=size=176x144:rate=25:duration=1" -f lavfi -i "$audio:duration=1" \
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -shortest short.mp4
