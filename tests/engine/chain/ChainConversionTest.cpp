@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 
 #include "ChainFixture.h"
 #include "TestSupport.h"
@@ -113,8 +114,29 @@ TEST_F(ChainConversionTest, UnchangedHookGivesTheSamePicturesWithinRounding) {
     for (int plane = 0; plane < 3; ++plane) EXPECT_GT(Psnr(a[i].get(), b[i].get(), plane), 38.0) << i << " " << plane;
 }
 
+// A handler that paints and then throws: logged, and the picture is encoded as decoded.
+TEST_F(ChainConversionTest, ThrowingHookLeavesThePicturesAsDecoded) {
+  const auto source = Decode("clip.avi", 25);
+  ASSERT_EQ(source.size(), 25u);
+  int calls = 0;
+  job->DoCustomHook = [&](TCustomFFmpeg*, TBitmap& bitmap, int, std::int64_t, bool&, bool&) {
+    ++calls;
+    std::fill(bitmap.ScanLine(0), bitmap.ScanLine(0) + bitmap.Stride() * bitmap.Height(), 0);
+    throw std::runtime_error("no paint left");
+  };
+  const std::string out = Convert("clip.avi", "thrown.mkv", kLossless);
+  ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_GE(calls, 25);
+  EXPECT_EQ(LoggedCount(llError, "Error occurs OnCustomHook: no paint left"), calls);
+  const auto output = Decode(out, 25);
+  ASSERT_EQ(output.size(), 25u);
+  for (int i = 0; i < 25; ++i)
+    for (int plane = 0; plane < 3; ++plane) EXPECT_TRUE(SamePlane(output[i].get(), source[i].get(), plane)) << i;
+}
+
 // Through the component: a white square painted on frames 1 to 10, StopHook on frame 10; the
-// rest of the file converts untouched.
+// rest of the file converts untouched. The inverting hook library never runs: the custom hook
+// goes first, and StopHook ends both.
 TEST_F(ChainConversionTest, ComponentHookPaintsUntilStopHook) {
   TEncorix encorix;
   const int task = encorix.AddTask(MediaPath("clip.avi"));
@@ -123,6 +145,7 @@ TEST_F(ChainConversionTest, ComponentHookPaintsUntilStopHook) {
   options.VideoCodec = "ffv1";
   options.DisableAudio = true;
   options.CustomHook = true;
+  options.ExtOptions = std::string("vhook=") + QV_INVERT_HOOK;
   const std::string out = scratch + "/painted.mkv";
   ASSERT_TRUE(encorix.SetOutputFile(task, out, &options)) << encorix.LastError();
   int calls = 0;
@@ -147,6 +170,10 @@ TEST_F(ChainConversionTest, ComponentHookPaintsUntilStopHook) {
   for (int i = 0; i < 10; ++i) {
     EXPECT_NEAR(Y(output[i].get(), 220, 60), 235, 3) << i;
     EXPECT_NEAR(Y(output[i].get(), 201, 41), 235, 3) << i;
+    int far = 0;  // below the square: the source's luma, not inverted
+    for (int y = 100; y < 240; y += 2)
+      for (int x = 0; x < 320; x += 2) far += std::abs(Y(output[i].get(), x, y) - Y(source[i].get(), x, y)) > 8;
+    EXPECT_LT(far, 100) << i;
   }
   for (int i = 10; i < 75; ++i)
     for (int plane = 0; plane < 3; ++plane) EXPECT_TRUE(SamePlane(output[i].get(), source[i].get(), plane)) << i;
@@ -273,6 +300,32 @@ TEST_F(ChainConversionTest, MirroringAndNegatingFilters) {
         off += Y(output[i].get(), x, y) != 255 - Y(source[i].get(), 319 - x, 239 - y);
     EXPECT_EQ(off, 0) << i;
   }
+}
+
+// The graph's output size is the encoder's; a broken text stops the run with the library's
+// reason.
+TEST_F(ChainConversionTest, PadCropAndScaleFiltersSizeTheOutput) {
+  const struct {
+    const char* Filters;
+    const char* Size;
+  } cases[] = {{"pad=400:300:40:30", "400x300"}, {"crop=160:120:0:0", "160x120"}, {"scale=176:144", "176x144"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Filters);
+    NewJob();
+    TOptions options = kLossless;
+    options.push_back({"vf", c.Filters});
+    const std::string out = Convert("clip.avi", "sized.mkv", options);
+    ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
+    EXPECT_EQ(ProbeEntry(out, "stream=width", "v:0") + "x" + ProbeEntry(out, "stream=height", "v:0"), c.Size);
+    EXPECT_EQ(FrameCount(out), 25);
+  }
+
+  NewJob();
+  Convert("clip.avi", "broken.mkv", {{"vcodec", "ffv1"}, {"vf", "hflip,nosuchfilter"}});
+  EXPECT_TRUE(job->ErrorOccurred());
+  EXPECT_EQ(job->ErrorMessage().rfind("Error opening filters: ", 0), 0u) << job->ErrorMessage();
+  EXPECT_GT(job->ErrorMessage().size(), std::string("Error opening filters: ").size());
+  EXPECT_EQ(terminations, 1);
 }
 
 TEST_F(ChainConversionTest, FrameHookLibraryInvertsTheOutput) {
