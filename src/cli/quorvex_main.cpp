@@ -19,6 +19,7 @@ const char* KindName(qv::TLibraryKind kind) {
     case qv::lkSwResample: return "lkSwResample";
     case qv::lkMSVCRT: return "lkMSVCRT";
     case qv::lkSDL: return "lkSDL";
+    case qv::lkAmrNb: return "lkAmrNb";
   }
   return "?";
 }

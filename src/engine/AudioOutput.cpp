@@ -173,7 +173,8 @@ void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) 
 void TTranscoder::EncodeFifo(TOutputRun& o, bool flush) {
   AVCodecContext* enc = o.Encoder;
   TOutputStream& out = *o.Out;
-  const bool anySize = enc->frame_size <= 1 || (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0;
+  const bool anySize = enc->frame_size <= 1 ||
+                       (enc->codec != nullptr && (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0);
   const int chunk = anySize ? kPcmChunk : enc->frame_size;
   for (;;) {
     const int available = lib::av_audio_fifo_size(o.Fifo.get());

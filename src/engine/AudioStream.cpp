@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "AmrNbEncoder.h"
 #include "CustomFFmpeg.h"
 #include "runtime/FFmpegLogger.h"
 
@@ -25,7 +26,8 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* oc, int fileIndex) {
   TPendingOptions& p = pending_;
   AVCodecID id = AV_CODEC_ID_NONE;
   const AVCodec* codec = nullptr;
-  if (!p.AudioStreamCopy) codec = OutputCodec(oc, p.AudioCodecName, AVMEDIA_TYPE_AUDIO, htAudio, &id);
+  bool adapter = false;
+  if (!p.AudioStreamCopy) codec = OutputCodec(oc, p.AudioCodecName, AVMEDIA_TYPE_AUDIO, htAudio, &id, &adapter);
 
   TOutputStream& s = NewStreamRecord(oc, fileIndex, AVMEDIA_TYPE_AUDIO, fkAudio);
   s.Encoder.reset(lib::avcodec_alloc_context3(codec));
@@ -36,6 +38,7 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* oc, int fileIndex) {
   enc->thread_count = p.ThreadCount;
   s.Codec = codec;
   s.ForcedCodec = !p.AudioCodecName.empty();
+  s.AmrNbAdapter = adapter;
 
   if (p.AudioCodecTag != 0) enc->codec_tag = p.AudioCodecTag;
   const int headerFlags = (oc->oformat->flags & AVFMT_GLOBALHEADER) != 0 ? AV_CODEC_FLAG_GLOBAL_HEADER : 0;
@@ -62,12 +65,17 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* oc, int fileIndex) {
       const AVSampleFormat* f = codec->sample_fmts;
       while (*f != AV_SAMPLE_FMT_NONE && *f != format) ++f;
       if (*f == AV_SAMPLE_FMT_NONE) format = codec->sample_fmts[0];
-    } else if (format == AV_SAMPLE_FMT_NONE) {
+    } else if (format == AV_SAMPLE_FMT_NONE || adapter) {
       format = AV_SAMPLE_FMT_S16;
     }
     enc->sample_fmt = format;
 
     int rate = p.AudioSampleRate;
+    if (adapter && rate != kAmrNbSampleRate) {
+      GetLogger().Log(this, llWarning, "Requested sampling rate unsupported using closest supported (%d)",
+                      kAmrNbSampleRate);
+      rate = kAmrNbSampleRate;
+    }
     if (codec != nullptr && codec->supported_samplerates != nullptr) {
       int best = 0;
       bool listed = false;

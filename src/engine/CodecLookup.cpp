@@ -2,6 +2,7 @@
 #include <mutex>
 #include <set>
 
+#include "AmrNbEncoder.h"
 #include "CustomFFmpeg.h"
 #include "LegacyVocabulary.h"
 #include "runtime/FFmpegLogger.h"
@@ -54,6 +55,11 @@ const AVCodec* TCustomFFmpeg::FindCodec(const std::string& name, AVMediaType typ
     return nullptr;
   }
   return codec;
+}
+
+bool TCustomFFmpeg::FindEncoderAdapter(const std::string& name, AVMediaType type) {
+  if (type != AVMEDIA_TYPE_AUDIO || !WantsAmrNbAdapter(name)) return false;
+  return LoadAmrNbLibrary();
 }
 
 }  // namespace qv

@@ -301,12 +301,16 @@ class TCustomFFmpeg {
   // Stream setup (CodecLookup.cpp, InputFiles.cpp, NewStreams.cpp, VideoStream.cpp,
   // AudioStream.cpp).
   const AVCodec* FindCodec(const std::string& name, AVMediaType type, bool encoder, int strict);
+  // An encoder libavcodec lacks that the engine provides itself (AmrNbEncoder.h), loading
+  // its library; false leaves lastError_ as FindCodec set it.
+  bool FindEncoderAdapter(const std::string& name, AVMediaType type);
   const AVCodec* FindDecoderForInput(const std::string& name, AVMediaType type, THolderType holder);
   void ReadInputStreams(AVFormatContext* ic, int fileIndex);
   TOutputStream& NewStreamRecord(AVFormatContext* oc, int fileIndex, AVMediaType type, TFrameKind kind);
   // The encoder by name (stored in the output codecs), else the format's guess; *id the codec.
+  // With Adapter given, an encoder adapter may answer the name: null with *Adapter true.
   const AVCodec* OutputCodec(const AVFormatContext* oc, const std::string& name, AVMediaType type,
-                             THolderType holder, AVCodecID* id);
+                             THolderType holder, AVCodecID* id, bool* adapter = nullptr);
   void NewVideoStream(AVFormatContext* oc, int fileIndex);
   void NewAudioStream(AVFormatContext* oc, int fileIndex);
   void NewSubtitleStream(AVFormatContext* oc, int fileIndex);

@@ -20,6 +20,10 @@ std::uint64_t ReadLe64(const std::uint8_t* p) {
 }  // namespace
 
 void TTranscoder::SendFrame(TOutputRun& o, const AVFrame* frame) {
+  if (o.AmrNb) {
+    EncodeAmrNb(o, frame);
+    return;
+  }
   const bool video = o.Encoder->codec_type == AVMEDIA_TYPE_VIDEO;
   for (;;) {
     const int r = lib::avcodec_send_frame(o.Encoder, frame);
@@ -89,8 +93,9 @@ void TTranscoder::FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packe
   }
   AVBSFContext* bsf = o.Filters[stage].get();
   auto fail = [&](int r) {
+    const char* codec = !o.Out->EncodingNeeded ? "copy" : o.AmrNb ? kAmrNbEncoderName : o.Encoder->codec->name;
     const std::string text = Format("%s failed for stream %d, codec %s: %s", bsf->filter->name, o.Stream->index,
-                                    o.Out->EncodingNeeded ? o.Encoder->codec->name : "copy", OpenErrorText(r).c_str());
+                                    codec, OpenErrorText(r).c_str());
     if (p_.ExitOnError) throw FFmpegException(text);
     GetLogger().Log(&job_, llError, "%s", text.c_str());
   };

@@ -24,9 +24,14 @@ void TCustomFFmpeg::NewOutputStream(AVMediaType type) {
 }
 
 const AVCodec* TCustomFFmpeg::OutputCodec(const AVFormatContext* oc, const std::string& name, AVMediaType type,
-                                          THolderType holder, AVCodecID* id) {
+                                          THolderType holder, AVCodecID* id, bool* adapter) {
   if (!name.empty()) {
     const AVCodec* codec = FindCodec(name, type, true, holders_->Codec(holder)->strict_std_compliance);
+    if (codec == nullptr && adapter != nullptr && FindEncoderAdapter(name, type)) {
+      *adapter = true;
+      *id = AV_CODEC_ID_AMR_NB;
+      return nullptr;
+    }
     if (codec == nullptr) throw FFmpegException(lastError_);
     if (outputCodecCount_ < static_cast<int>(outputCodecs_.size())) outputCodecs_[outputCodecCount_++] = codec;
     *id = codec->id;

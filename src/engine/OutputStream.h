@@ -20,6 +20,7 @@ struct TOutputStream {
   CodecContextPtr Encoder;
   const AVCodec* Codec = nullptr;  // null for stream copy or when no encoder exists
   bool ForcedCodec = false;        // Codec was chosen by name
+  bool AmrNbAdapter = false;       // encoded by TAmrNbEncoder instead of a Codec
   bool StreamCopy = false;
   // Private options of the encoder for avcodec_open2 (what the generic path kept for it).
   DictionaryPtr EncoderOptions;

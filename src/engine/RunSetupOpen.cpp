@@ -33,6 +33,10 @@ void TTranscoder::OpenEncoders() {
     TOutputRun& o = outputs_[i];
     if (!o.Out->EncodingNeeded) continue;
     const AVMediaType type = o.Encoder->codec_type;
+    if (o.Out->AmrNbAdapter) {
+      OpenAmrNbEncoder(o);
+      continue;
+    }
     const AVCodec* codec = o.Out->Codec;
     if (codec == nullptr) codec = lib::avcodec_find_encoder(o.Encoder->codec_id);
     if (codec == nullptr) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AmrNbEncoder.h"
 #include "CustomFFmpeg.h"
 #include "RunPointers.h"
 
@@ -44,6 +45,7 @@ struct TOutputRun {
   std::vector<const std::uint8_t*> Planes;  // input planes past dropped samples
   int InFormat = -1, InRate = 0;      // what the resampler was made for
   AVChannelLayout InLayout{};
+  std::unique_ptr<TAmrNbEncoder> AmrNb;  // in place of the opened encoder when it has one
   // Video.
   FramePtr EncoderFrame;
   // Encoded data.
@@ -86,6 +88,9 @@ class TTranscoder {
   void WriteHeaders();
   void ListStreams();
   void SetUpBitstreamFilters(TOutputRun& o);
+  // AmrNbOutput.cpp: the AMR-NB adapter in place of an opened encoder.
+  void OpenAmrNbEncoder(TOutputRun& o);
+  void EncodeAmrNb(TOutputRun& o, const AVFrame* frame);  // frame null: nothing is held back
   // Loop.cpp
   int ChooseInput();
   bool Iteration();

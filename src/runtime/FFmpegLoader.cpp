@@ -34,6 +34,7 @@ const TLibraryItem kLibraries[LibraryKindCount] = {
     {"swresample", LIBSWRESAMPLE_VERSION_MAJOR, {lkAVUtil}},
     {"c", 6, {}},
     {"SDL2-2.0", 0, {}},
+    {"opencore-amrnb", 0, {}},
 };
 
 // Dependencies in the order they must be loaded: a library before those that need it.
@@ -201,6 +202,7 @@ std::string TFFmpegLoader::VersionText(TLibraryKind kind) const {
       lib::SDL_GetVersion(&v);
       return Format("%u.%u.%u", v.major, v.minor, v.patch);
     }
+    case lkAmrNb: return {};  // the library reports no version
   }
   return {};
 }

@@ -19,6 +19,7 @@ QV_ENTRIES_SWSCALE(QV_DEFINE_ENTRY)
 QV_ENTRIES_SWRESAMPLE(QV_DEFINE_ENTRY)
 QV_ENTRIES_LIBC(QV_DEFINE_ENTRY)
 QV_ENTRIES_SDL(QV_DEFINE_ENTRY)
+QV_ENTRIES_AMRNB(QV_DEFINE_ENTRY)
 #undef QV_DEFINE_ENTRY
 
 }  // namespace qv::lib
@@ -57,6 +58,7 @@ void Bind(TLibraryKind kind, void* handle, const std::string& fileName) {
     case lkSwResample: QV_ENTRIES_SWRESAMPLE(QV_BIND_ENTRY) break;
     case lkMSVCRT: QV_ENTRIES_LIBC(QV_BIND_ENTRY) break;
     case lkSDL: QV_ENTRIES_SDL(QV_BIND_ENTRY) break;
+    case lkAmrNb: QV_ENTRIES_AMRNB(QV_BIND_ENTRY) break;
   }
 }
 
@@ -73,6 +75,7 @@ void UnbindEntries(TLibraryKind kind) {
     case lkSwResample: QV_ENTRIES_SWRESAMPLE(QV_UNBIND_ENTRY) break;
     case lkMSVCRT: QV_ENTRIES_LIBC(QV_UNBIND_ENTRY) break;
     case lkSDL: QV_ENTRIES_SDL(QV_UNBIND_ENTRY) break;
+    case lkAmrNb: QV_ENTRIES_AMRNB(QV_UNBIND_ENTRY) break;
   }
 }
 
@@ -97,6 +100,7 @@ int EntryCount(TLibraryKind kind) {
     case lkSwResample: return 0 QV_ENTRIES_SWRESAMPLE(QV_COUNT_ENTRY);
     case lkMSVCRT: return 0 QV_ENTRIES_LIBC(QV_COUNT_ENTRY);
     case lkSDL: return 0 QV_ENTRIES_SDL(QV_COUNT_ENTRY);
+    case lkAmrNb: return 0 QV_ENTRIES_AMRNB(QV_COUNT_ENTRY);
   }
   return 0;
 }

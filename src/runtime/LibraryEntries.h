@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MediaHeaders.h"
+#include "entries/amrnb.inc"
 #include "entries/avcodec.inc"
 #include "entries/avdevice.inc"
 #include "entries/avfilter.inc"
@@ -25,6 +26,7 @@ QV_ENTRIES_SWSCALE(QV_DECLARE_ENTRY)
 QV_ENTRIES_SWRESAMPLE(QV_DECLARE_ENTRY)
 QV_ENTRIES_LIBC(QV_DECLARE_ENTRY)
 QV_ENTRIES_SDL(QV_DECLARE_ENTRY)
+QV_ENTRIES_AMRNB(QV_DECLARE_ENTRY)
 #undef QV_DECLARE_ENTRY
 
 }  // namespace qv::lib

@@ -17,8 +17,10 @@ enum TLibraryKind {
   lkSwResample,
   lkMSVCRT,  // the C runtime the media libraries use (libc.so.6 here)
   lkSDL,
+  // AMR-NB encoding, which libavcodec lacks; optional, loaded only when a stream asks for it.
+  lkAmrNb,
 };
-inline constexpr int LibraryKindCount = lkSDL + 1;
+inline constexpr int LibraryKindCount = lkAmrNb + 1;
 
 class TLibraryKinds {
  public:

@@ -29,6 +29,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 #include <SDL2/SDL.h>
+#include <opencore-amrnb/interf_enc.h>
 }
 #include <cstdio>
 #include <cstdlib>

@@ -15,6 +15,7 @@
 #include "app/model/TaskRecords.h"
 #include "app/model/TypeAvailability.h"
 #include "component/Encorix.h"
+#include "engine/AmrNbEncoder.h"
 #include "runtime/LibraryEntries.h"
 
 namespace qv::app {
@@ -162,14 +163,18 @@ TEST_P(TypeConversion, DefaultEntriesConvertAsTheTypeImplies) {
 INSTANTIATE_TEST_SUITE_P(Catalogue, TypeConversion,
                          ::testing::Range(0, (static_cast<int>(OutputTypes().size()) + kGroupSize - 1) / kGroupSize));
 
-TEST(TypeAvailability, AmrNeedsAnEncoderDebiansLibrariesLack) {
+TEST(TypeAvailability, AmrIsWrittenThroughLibopencoreAmrnb) {
   qv::test::LoadEncoderLibraries();
-  // Debian's FFmpeg 5.1 has no AMR-NB encoder; every other type is written by it.
-  const bool amrEncoder = lib::avcodec_find_encoder_by_name("libopencore_amrnb") != nullptr;
+  // Debian's FFmpeg 5.1 has no AMR-NB encoder: the engine's adapter over libopencore-amrnb
+  // writes type 209 when that library loads; every other type is written by FFmpeg.
+  const bool ownEncoder = lib::avcodec_find_encoder_by_name("libopencore_amrnb") != nullptr;
+  std::string why;
+  const bool amrEncoder = ownEncoder || LoadAmrNbLibrary(&why);
   const TypeAvailability amr = CheckOutputType(*FindOutputType(209));
   EXPECT_EQ(amr.Available, amrEncoder);
   if (!amrEncoder) {
-    EXPECT_EQ(amr.Reason, "the audio encoder 'libopencore_amrnb' is not in the installed media libraries");
+    EXPECT_EQ(amr.Reason,
+              "the audio encoder 'libopencore_amrnb' needs libopencore-amrnb, which cannot be loaded: " + why);
   }
   std::size_t available = 0;
   for (const TypeAvailability& a : OutputTypeAvailability()) available += a.Available ? 1 : 0;

@@ -92,20 +92,24 @@ TEST(ConvertTypeProgram, ATypeWithEntriesChosenByCaption) {
   EXPECT_NE(log.find("\"320*240 (PSP所有固件版本适用)\""), std::string::npos) << log;
 }
 
-TEST(ConvertTypeProgram, AnUnavailableTypeIsListedAndRefusedWithoutAFile) {
+TEST(ConvertTypeProgram, AmrIsListedAvailableAndConverts) {
   int status = -1;
   const std::string list = Convert(kProgram, "--list-types", &status);
   EXPECT_EQ(status, 0);
-  EXPECT_NE(list.find("  209  .amr     AMR（手机）音频格式  [unavailable: the audio encoder 'libopencore_amrnb' is not"),
-            std::string::npos)
-      << list;
+  // libopencore-amrnb writes AMR-NB, which Debian's FFmpeg cannot.
+  EXPECT_NE(list.find("  209  .amr     AMR（手机）音频格式\n"), std::string::npos) << list;
   EXPECT_NE(list.find("   23  .asf     ASF视频格式\n"), std::string::npos) << list;
 
   const std::string out = qv::test::ScratchDir();
-  const std::string log = Convert(kProgram, "--type 209 '" + MediaPath("short_tone.wav") + "' -o '" + out + "'", &status);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(log.find("type 209 (AMR（手机）音频格式) cannot be converted here"), std::string::npos) << log;
-  EXPECT_TRUE(std::filesystem::is_empty(out));
+  const std::string log =
+      Convert(kProgram, "--type 209 '" + MediaPath("short_tone.wav") + "' --ab 12.2 -o '" + out + "'", &status);
+  EXPECT_EQ(status, 0) << log;
+  const std::string file = out + "/short_tone.amr";
+  EXPECT_EQ(ProbeEntry(file, "stream=codec_name", "a:0"), "amr_nb");
+  EXPECT_EQ(ProbeEntry(file, "stream=sample_rate", "a:0"), "8000");
+  EXPECT_EQ(ProbeEntry(file, "stream=channels", "a:0"), "1");
+  // "#!AMR\n" and one second of 12.2 kbit/s frames (32 bytes per 20 ms).
+  EXPECT_EQ(std::filesystem::file_size(file), 6u + 50u * 32u);
 }
 
 TEST(ConvertTypeProgram, WithoutAFolderOutputsGoToTheStoredOutPath) {

@@ -3,6 +3,7 @@
 #include "app/model/OptionMapping.h"
 #include "app/model/OptionsDialogModel.h"
 #include "app/model/TaskRecords.h"
+#include "engine/AmrNbEncoder.h"
 #include "engine/LegacyVocabulary.h"
 #include "runtime/FFmpegLoader.h"
 #include "runtime/LibraryEntries.h"
@@ -43,6 +44,13 @@ std::string EncoderProblem(const std::string& name, AVMediaType type, const AVOu
   if (name == "copy") return "";
   if (!name.empty()) {
     const AVCodec* codec = EncoderByName(name);
+    // The engine encodes AMR-NB itself when libopencore-amrnb can be loaded.
+    if (codec == nullptr && type == AVMEDIA_TYPE_AUDIO && WantsAmrNbAdapter(name)) {
+      std::string why;
+      if (LoadAmrNbLibrary(&why)) return "";
+      return Format("the %s encoder '%s' needs libopencore-amrnb, which cannot be loaded: %s", kind, name.c_str(),
+                    why.c_str());
+    }
     if (codec == nullptr)
       return Format("the %s encoder '%s' is not in the installed media libraries", kind, name.c_str());
     if (codec->type != type) return Format("'%s' is not a %s encoder", name.c_str(), kind);
