@@ -1,5 +1,8 @@
 #include "VideoResample.h"
 
+#include <cstdint>
+#include <utility>
+
 #include "FFmpegException.h"
 #include "runtime/FFmpegLogger.h"
 #include "runtime/StringFormat.h"
@@ -17,11 +20,21 @@ bool AllocTempPicture(TVideoStreamChain& chain) {
   return lib::av_frame_get_buffer(f, 0) >= 0;
 }
 
+// Scaling runs on the converting thread, which the decoder and encoder threads wait on: the
+// scaler gets slice threads, one per core ("threads" 0).
 bool MakeScaler(TVideoStreamChain& chain, int flags) {
-  chain.Scaler.reset(lib::sws_getContext(chain.ResampleWidth, chain.ResampleHeight,
-                                         static_cast<AVPixelFormat>(chain.ResamplePixFmt), chain.EncoderWidth,
-                                         chain.EncoderHeight, static_cast<AVPixelFormat>(chain.EncoderPixFmt), flags,
-                                         nullptr, nullptr, nullptr));
+  chain.Scaler.reset(lib::sws_alloc_context());
+  SwsContext* sws = chain.Scaler.get();
+  if (sws == nullptr) return false;
+  const std::pair<const char*, std::int64_t> options[] = {
+      {"srcw", chain.ResampleWidth},   {"srch", chain.ResampleHeight}, {"src_format", chain.ResamplePixFmt},
+      {"dstw", chain.EncoderWidth},    {"dsth", chain.EncoderHeight},  {"dst_format", chain.EncoderPixFmt},
+      {"sws_flags", flags},            {"threads", 0},
+  };
+  bool ok = true;
+  for (const auto& [name, value] : options) ok = ok && lib::av_opt_set_int(sws, name, value, 0) >= 0;
+  // An unusable context is not kept.
+  if (!ok || lib::sws_init_context(sws, nullptr, nullptr) < 0) chain.Scaler.reset();
   return chain.Scaler != nullptr;
 }
 
@@ -195,8 +208,12 @@ AVFrame* CropAndScale(TVideoStreamChain& chain, AVFrame* picture, const TPicture
     temp->height = chain.EncoderHeight;
     if (lib::av_frame_get_buffer(temp, 0) < 0) throw FFmpegException("Cannot allocate temp picture, check pix fmt");
   }
-  lib::sws_scale(chain.Scaler.get(), result->data, result->linesize, 0, chain.ResampleHeight, temp->data,
-                 temp->linesize);
+  // The frame API is the one that uses the scaler's slice threads.
+  if (lib::sws_scale_frame(chain.Scaler.get(), temp, result) < 0) {
+    if (exitOnError) throw FFmpegException("error scaling picture");
+    GetLogger().Log(source.LogSender, llError, "error scaling picture");
+    return nullptr;
+  }
   lib::av_frame_copy_props(temp, picture);
   return temp;
 }
