@@ -1,74 +1,51 @@
 #!/usr/bin/env python3
-"""Converts the same generated clip with the engine (qv_bench_convert) and with the ffmpeg
-command-line program, alternating, and prints the median wall-time and peak-memory ratios,
-engine over ffmpeg.
+"""Single file: converts one generated 20-second 1280x720 clip with quorvex-convert and with
+the ffmpeg command-line program (libx264 816 kbit/s 640x480 + libmp3lame 128 kbit/s, MP4),
+alternating, and prints the median wall-time and peak-memory ratios, quorvex-convert over
+ffmpeg. Both outputs are checked by ffprobe before anything is timed. Run by hand only.
 
-Usage: bench/compare_ffmpeg.py <qv_bench_convert> [--runs N] [--work DIR]
-Build the driver in a release tree (without sanitizers) first, e.g.
-  cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel qv_bench_convert
+Usage: bench/compare_ffmpeg.py BUILD/bin/quorvex-convert [--runs N] [--work DIR]
+                               [--driver BUILD/bin/qv_bench_convert]
+--driver also times the engine alone (one job on the calling thread, no component), for
+telling the engine's cost from the converter's; the reported ratio stays quorvex-convert's.
 """
 import argparse
 import os
-import statistics
-import subprocess
+import shlex
 import sys
-import tempfile
-import time
 
-
-def run(cmd):
-    """Wall seconds and peak resident kilobytes of one command."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.perf_counter() - start
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(cmd), err))
-    return wall, usage.ru_maxrss
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import benchlib  # noqa: E402
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("driver")
+    ap.add_argument("convert", help="the quorvex-convert program")
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--work", default=None)
+    ap.add_argument("--work", default=None, help="folder for clips and outputs (default: $TMPDIR/qv-bench)")
+    ap.add_argument("--driver", default=None, help="qv_bench_convert, timed as a third contestant")
     args = ap.parse_args()
-    work = args.work or tempfile.mkdtemp(prefix="qv-bench-")
-    os.makedirs(work, exist_ok=True)
-    clip = os.path.join(work, "clip720.mp4")
-    if not os.path.exists(clip):
-        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y",
-                        "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=20",
-                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20",
-                        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
-                        "-c:a", "aac", "-b:a", "128k", "-shortest", clip], check=True)
-    engine_out = os.path.join(work, "engine.mp4")
-    ffmpeg_out = os.path.join(work, "ffmpeg.mp4")
-    engine = [args.driver, clip, engine_out, "vcodec=libx264", "b=816k", "s=640x480",
-              "acodec=libmp3lame", "ab=128k"]
-    ffmpeg = ["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", clip,
-              "-c:v", "libx264", "-b:v", "816k", "-s", "640x480",
-              "-c:a", "libmp3lame", "-b:a", "128k", ffmpeg_out]
-    walls = {"engine": [], "ffmpeg": []}
-    peaks = {"engine": [], "ffmpeg": []}
-    for i in range(args.runs):
-        order = [("engine", engine), ("ffmpeg", ffmpeg)]
-        if i % 2:
-            order.reverse()
-        for name, cmd in order:
-            wall, peak = run(cmd)
-            walls[name].append(wall)
-            peaks[name].append(peak)
-    for name in ("engine", "ffmpeg"):
-        print("%-7s median wall %.3f s, median peak %d kB  (walls: %s)" % (
-            name, statistics.median(walls[name]), statistics.median(peaks[name]),
-            " ".join("%.2f" % w for w in walls[name])))
-    wall_ratio = statistics.median(walls["engine"]) / statistics.median(walls["ffmpeg"])
-    mem_ratio = statistics.median(peaks["engine"]) / statistics.median(peaks["ffmpeg"])
-    print("wall-time ratio (engine/ffmpeg): %.3f  (target <= 1.05)" % wall_ratio)
-    print("peak-memory ratio (engine/ffmpeg): %.3f  (target <= 1.3)" % mem_ratio)
+    work = benchlib.work_folder(args.work)
+    clip = benchlib.make_clip(os.path.join(work, "clip720-20s.mp4"), 20)
+    ours_out = os.path.join(work, "single-quorvex.mp4")
+    theirs_out = os.path.join(work, "single-ffmpeg.mp4")
+    ours = [args.convert, clip] + benchlib.QV_SETTINGS + ["--overwrite", "--loglevel", "error", "-o", ours_out]
+    theirs = [benchlib.FFMPEG, "-nostdin", "-v", "error", "-y", "-i", clip] + benchlib.FFMPEG_SETTINGS + [theirs_out]
+    contestants = [("quorvex-convert", ours), ("ffmpeg", theirs)]
+    if args.driver:
+        driver_out = os.path.join(work, "single-engine.mp4")
+        contestants.append(("engine (driver)", [
+            args.driver, clip, driver_out, "vcodec=libx264", "b=816k", "s=640x480",
+            "acodec=libmp3lame", "ab=128k"]))
+    # One untimed round: warms the caches and gives the outputs to check.
+    for _, cmd in contestants:
+        benchlib.run_measured(cmd)
+    print("outputs:", benchlib.check_equivalent(ours_out, theirs_out, 20))
+    if args.driver:
+        benchlib.check_equivalent(driver_out, theirs_out, 20)
+    for _, cmd in contestants:
+        print("  " + shlex.join(cmd))
+    benchlib.compare(contestants, args.runs, (1.05, 1.3))
 
 
 if __name__ == "__main__":
