@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v9"
+stamp="$out/.complete-v10"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -33,7 +33,12 @@ ff -f lavfi -i "$audio:duration=3" -c:a pcm_s16le tone.wav
 ff -f lavfi -i "$video:duration=2" -c:v libx264 -preset ultrafast -pix_fmt yuv420p video_only.mp4
 cp clip.mp4 "视频剪辑.mp4"
 head -c 20000 clip.mp4 > truncated.mp4
-head -c 65536 /dev/urandom > random.bin
+# Garbage that no demuxer recognises, the same bytes in every build tree (bytes from
+# /dev/urandom were now and then taken for some raw format, making tests flaky).
+for seed in 20261212 1 2 3 4 5 6 7 8 9; do
+  LC_ALL=C awk -v seed="$seed" 'BEGIN { srand(seed); for (i = 0; i < 65536; i++) printf "%c", int(rand() * 256) }' > random.bin
+  ffprobe -v quiet random.bin || break
+done
 
 # A raw ID3 frame name as a container tag, a creation time and a language (probe report).
 ff -f lavfi -i "$audio:duration=1" -c:a libmp3lame -b:a 64k -metadata TIT2="Quorvex tag" \
