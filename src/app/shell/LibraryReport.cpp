@@ -1,10 +1,8 @@
-// quorvex: loads the media libraries the way the converter does and says what it found.
-#include <cstdio>
-#include <string>
+#include "app/shell/LibraryReport.h"
 
-#include "ExecutableDir.h"
+#include <cstdio>
+
 #include "runtime/FFmpegLoader.h"
-#include "runtime/RuntimeStartup.h"
 
 namespace {
 
@@ -26,10 +24,10 @@ const char* KindName(qv::TLibraryKind kind) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qv::TRuntimeStartup startup;
+namespace qv::app {
+
+int PrintLibraryReport(const std::string& folder) {
   qv::TFFmpegLoader& loader = qv::LibraryLoader();
-  const std::string folder = argc > 1 ? argv[1] : qv::ExecutableDir() + "/LibAV";
   loader.SetLibraryPath(folder);
   std::printf("Quorvex media runtime\nlibrary folder: %s\n", folder.c_str());
 
@@ -50,3 +48,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace qv::app

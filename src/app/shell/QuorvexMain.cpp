@@ -1,0 +1,48 @@
+// quorvex: the desktop converter. "quorvex --libraries [folder]" prints which media libraries
+// were loaded from where instead.
+#include <QApplication>
+#include <QCoreApplication>
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/model/SystemSettings.h"
+#include "app/shell/AppEnvironment.h"
+#include "app/shell/LibraryReport.h"
+#include "app/shell/QtMainThread.h"
+#include "app/windows/BareMainWindow.h"
+#include "app/windows/SkinManager.h"
+#include "runtime/RuntimeStartup.h"
+
+namespace {
+
+std::string ProgramFolder() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path().string() : exe.parent_path().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The C library's codeset decides which file names need the Unicode file protocol.
+  std::setlocale(LC_ALL, "");
+  qv::TRuntimeStartup startup;
+  const std::string folder = ProgramFolder();
+  if (argc > 1 && std::strcmp(argv[1], "--libraries") == 0) {
+    return qv::app::PrintLibraryReport(argc > 2 ? argv[2] : folder + "/LibAV");
+  }
+
+  qv::app::ChoosePlatform();
+  QApplication app(argc, argv);
+  qv::app::PrepareApplication(app);
+  qv::app::TQtMainThread mainThread;
+
+  const std::string iniPath = qv::app::SettingsFilePath(qv::app::CurrentSettingsLocations(folder));
+  qv::app::TSkinManager skins(iniPath, QString::fromStdString(folder));
+  skins.ApplyStored();
+  qv::app::TBareMainWindow window(skins, iniPath, folder);
+  window.show();
+  return QApplication::exec();
+}
