@@ -1,5 +1,6 @@
 #include "skin/ColourContrast.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -92,32 +93,61 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 
 QVector<TextOnBackground> TextColourPairs(const QString& sheet) {
   const QVector<Rule> rules = Rules(sheet);
-  QColor baseText(Qt::black);
-  QVector<QColor> baseBackground{QColor(Qt::white)};
+
+  // What each single selector sets, later rules winning as in Qt.
+  QHash<QString, QColor> textOf;
+  QHash<QString, QVector<QColor>> backgroundOf;
   for (const Rule& rule : rules) {
-    if (rule.Selectors.contains(QStringLiteral("QWidget")) ||
-        rule.Selectors.contains(QStringLiteral("*"))) {
-      if (TextColour(rule.Body).isValid()) baseText = TextColour(rule.Body);
-      if (!Background(rule.Body).isEmpty()) baseBackground = Background(rule.Body);
-    }
-  }
-  QVector<TextOnBackground> pairs;
-  for (const Rule& rule : rules) {
-    const QString selector = rule.Selectors.join(QStringLiteral(", "));
-    // Disabled controls are exempt from the contrast rule.
-    if (selector.contains(QStringLiteral(":disabled"))) continue;
     const QColor text = TextColour(rule.Body);
     const QVector<QColor> background = Background(rule.Body);
-    if (text.isValid() || !background.isEmpty()) {
-      pairs.push_back({selector, text.isValid() ? text : baseText,
-                       background.isEmpty() ? baseBackground : background});
+    for (const QString& selector : rule.Selectors) {
+      if (text.isValid()) textOf[selector] = text;
+      if (!background.isEmpty()) backgroundOf[selector] = background;
     }
-    const auto selectionText = Colours(Property(rule.Body, QStringLiteral("selection-color")));
-    const auto selectionBack =
-        Colours(Property(rule.Body, QStringLiteral("selection-background-color")));
-    if (!selectionText.isEmpty() && !selectionBack.isEmpty()) {
-      pairs.push_back({selector + QStringLiteral(" (selection)"), selectionText.front(),
-                       selectionBack});
+  }
+  // The page text sits on: the base rules' backgrounds (the dialogs' gradients included).
+  QColor baseText(Qt::black);
+  QVector<QColor> baseBackground;
+  for (const char* base : {"*", "QWidget", "QDialog", "QMainWindow"}) {
+    const QString selector = QString::fromLatin1(base);
+    if (textOf.contains(selector)) baseText = textOf[selector];
+    if (backgroundOf.contains(selector)) baseBackground += backgroundOf[selector];
+  }
+  if (baseBackground.isEmpty()) baseBackground << QColor(Qt::white);
+
+  // A selector without its own colour takes its parent's: "QMenuBar::item:selected" looks at
+  // "QMenuBar::item", then "QMenuBar", then the base.
+  auto inherited = [&](QString selector, auto& table, auto fallback) {
+    for (;;) {
+      if (table.contains(selector)) return table[selector];
+      const qsizetype cut = selector.lastIndexOf(u':');
+      if (cut <= 0) return fallback;
+      selector.truncate(selector.at(cut - 1) == u':' ? cut - 1 : cut);
+    }
+  };
+
+  // Parts that never carry text.
+  static const QRegularExpression textless(
+      QStringLiteral("::(indicator|handle|add-line|sub-line|add-page|sub-page|drop-down|down-arrow|"
+                     "up-arrow|groove|branch|tear|separator|title|pane|tab-bar|corner)"));
+  QVector<TextOnBackground> pairs;
+  for (const Rule& rule : rules) {
+    const QColor ownText = TextColour(rule.Body);
+    const QVector<QColor> ownBackground = Background(rule.Body);
+    for (const QString& selector : rule.Selectors) {
+      // Disabled controls are exempt from the contrast rule.
+      if (selector.contains(QStringLiteral(":disabled")) || textless.match(selector).hasMatch()) continue;
+      if (ownText.isValid() || !ownBackground.isEmpty()) {
+        pairs.push_back({selector, ownText.isValid() ? ownText : inherited(selector, textOf, baseText),
+                         !ownBackground.isEmpty() ? ownBackground
+                                                  : inherited(selector, backgroundOf, baseBackground)});
+      }
+      const auto selectionText = Colours(Property(rule.Body, QStringLiteral("selection-color")));
+      const auto selectionBack =
+          Colours(Property(rule.Body, QStringLiteral("selection-background-color")));
+      if (!selectionText.isEmpty() && !selectionBack.isEmpty()) {
+        pairs.push_back({selector + QStringLiteral(" (selection)"), selectionText.front(), selectionBack});
+      }
     }
   }
   return pairs;

@@ -11,18 +11,18 @@ namespace qv::skin {
 // The WCAG 2 contrast ratio of two opaque colours, 1 to 21.
 double ContrastRatio(const QColor& a, const QColor& b);
 
-// One place where a sheet draws text: the rule's selector, the text colour, and every colour
-// the text may sit on (each stop of a gradient, or the sheet's base background when the rule
-// sets none).
+// One place where a sheet draws text: a selector, its text colour, and every colour the text
+// may sit on (each stop of a gradient).
 struct TextOnBackground {
   QString Selector;
   QColor Text;
   QVector<QColor> Backgrounds;
 };
 
-// The text/background pairs of a style sheet. A rule that sets only a background is paired
-// with the base text colour (the rule for "QWidget" or "*"); a rule that sets only a text
-// colour with the base background.
+// The text/background pairs of a style sheet, one per selector that sets a colour. A colour
+// the selector leaves unset comes from its parent selector ("QMenuBar::item" from "QMenuBar"),
+// else from the base rules (QWidget, QDialog). Disabled states and parts without text
+// (indicators, handles ...) are left out.
 QVector<TextOnBackground> TextColourPairs(const QString& sheet);
 
 }  // namespace qv::skin

@@ -2,6 +2,15 @@
 
 #include <QFile>
 
+// Resources of a static library are registered by hand, once, outside any namespace.
+static void RegisterBuiltInSheets() {
+  static const bool registered = [] {
+    Q_INIT_RESOURCE(builtin);
+    return true;
+  }();
+  (void)registered;
+}
+
 namespace qv::skin {
 
 namespace {
@@ -20,6 +29,7 @@ QStringList BuiltInStyles() {
 
 QString BuiltInSheet(const QString& style) {
   if (!BuiltInStyles().contains(style)) return {};
+  RegisterBuiltInSheets();
   QFile file(ResourcePath(style));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(file.readAll());

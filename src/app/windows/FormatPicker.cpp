@@ -251,6 +251,12 @@ bool TForm7::eventFilter(QObject* watched, QEvent* event) {
   }
   // The selection follows the press; the release and double click look at it afterwards.
   const QEvent::Type type = event->type();
+  if (type == QEvent::MouseButtonPress) {
+    // A press beside every item leaves the list without a selection, whatever the style.
+    const auto* press = static_cast<QMouseEvent*>(event);
+    if (List(tab)->itemAt(press->position().toPoint()) == nullptr) List(tab)->clearSelection();
+    return QDialog::eventFilter(watched, event);
+  }
   if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
     return QDialog::eventFilter(watched, event);
   if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)

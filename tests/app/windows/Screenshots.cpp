@@ -2,6 +2,7 @@
 // at them without clicking through them (scripts/screenshots runs it).
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QTabWidget>
 #include <cstdio>
 #include <functional>
@@ -20,13 +21,21 @@ namespace {
 
 using qv::app::ConversionSettings;
 
-bool Save(QWidget& window, const QDir& dir, const QString& name) {
-  window.show();
-  QApplication::processEvents();
+bool SaveImage(const QImage& image, const QDir& dir, const QString& name) {
   const QString path = dir.filePath(name + QStringLiteral(".png"));
-  const bool ok = window.grab().save(path);
+  const bool ok = image.save(path);
   std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
   return ok;
+}
+
+QImage Shot(QWidget& window) {
+  window.show();
+  QApplication::processEvents();
+  return window.grab().toImage();
+}
+
+bool Save(QWidget& window, const QDir& dir, const QString& name) {
+  return SaveImage(Shot(window), dir, name);
 }
 
 }  // namespace
@@ -81,11 +90,25 @@ int main(int argc, char** argv) {
   }
   options.hide();
 
-  // The picker in every skin (a look over all of them; "skin" + the key).
+  // The picker in every skin, and all of them side by side at half size.
+  const QSize thumb = picker.size() / 2;
+  QImage overview(thumb.width() * 3, thumb.height() * 6, QImage::Format_RGB32);
+  overview.fill(Qt::white);
+  QPainter painter(&overview);
+  int n = 0;
   for (const qv::app::Skin& skin : qv::app::Skins()) {
     skins.Choose(skin.Key);
-    ok &= Save(picker, dir, QStringLiteral("skin-%1-picker").arg(QString::fromLatin1(skin.Key.data())));
+    const QImage image = Shot(picker);
+    ok &= SaveImage(image, dir, QStringLiteral("skin-%1-picker").arg(QString::fromLatin1(skin.Key.data())));
+    painter.drawImage(QRect(QPoint((n % 3) * thumb.width(), (n / 3) * thumb.height()), thumb),
+                      image.scaled(thumb, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.setPen(Qt::red);
+    painter.drawText((n % 3) * thumb.width() + 4, (n / 3) * thumb.height() + thumb.height() - 6,
+                     QString::fromLatin1(skin.Key.data()));
+    ++n;
   }
+  painter.end();
+  ok &= SaveImage(overview, dir, QStringLiteral("skins-overview"));
   skins.Choose("skin3");
   settings.OutputTypeIndex = 500;
   options.hide();

@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <memory>
 
 #include "app/shell/AppEnvironment.h"
@@ -40,6 +42,19 @@ class QtEnvironment : public ::testing::Environment {
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
+// The waits of WhenModal that have not run yet.
+std::vector<QTimer*>& PendingWaits() {
+  static std::vector<QTimer*> waits;
+  return waits;
+}
+
+void Finish(QTimer* timer) {
+  auto& waits = PendingWaits();
+  waits.erase(std::remove(waits.begin(), waits.end(), timer), waits.end());
+  timer->stop();
+  timer->deleteLater();
+}
+
 void CloseModalWindows() {
   while (QWidget* modal = QApplication::activeModalWidget()) {
     modal->close();
@@ -56,20 +71,25 @@ void WhenModal(const QString& objectName, std::function<void(QWidget*)> action, 
   QObject::connect(timer, &QTimer::timeout, timer, [=] {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal != nullptr && modal->objectName() == objectName && modal->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
+      Finish(timer);
       action(modal);
       return;
     }
     *waited += 10;
     if (*waited >= timeoutMs) {
-      timer->stop();
-      timer->deleteLater();
+      Finish(timer);
       ADD_FAILURE() << "no modal window " << objectName.toStdString() << " appeared";
       CloseModalWindows();
     }
   });
+  PendingWaits().push_back(timer);
   timer->start();
+}
+
+int CancelWaits() {
+  const int count = static_cast<int>(PendingWaits().size());
+  while (!PendingWaits().empty()) Finish(PendingWaits().back());
+  return count;
 }
 
 void AnswerHint(QString* text) {
@@ -87,6 +107,34 @@ std::string ScratchFolder(const std::string& name) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder.string();
+}
+
+namespace {
+QStringList* gCaptured = nullptr;
+void Capture(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (gCaptured != nullptr) gCaptured->append(message);
+}
+}  // namespace
+
+QStringList CaptureMessages(const std::function<void()>& action) {
+  QStringList messages;
+  gCaptured = &messages;
+  const QtMessageHandler previous = qInstallMessageHandler(Capture);
+  action();
+  qInstallMessageHandler(previous);
+  gCaptured = nullptr;
+  return messages;
+}
+
+void WindowTest::TearDown() {
+  EXPECT_EQ(CancelWaits(), 0) << "a modal window the test waited for never appeared";
+  CloseModalWindows();
+}
+
+void WindowTest::SetUp() {
+  folder_ = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  iniPath_ = folder_ + "/system.ini";
+  skins_ = std::make_unique<app::TSkinManager>(iniPath_, QCoreApplication::applicationDirPath());
 }
 
 }  // namespace qv::test
