@@ -95,7 +95,7 @@ void TForm7::BuildPages() {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_, 1);
   layout->addLayout(buttons);
-  resize(780, 560);
+  resize(872, 620);
 }
 
 void TForm7::FillList(int tab) {
