@@ -7,12 +7,16 @@
 
 #include "runtime/MainThread.h"
 
-class QObject;
+class QSocketNotifier;
 
 namespace qv::app {
 
 // Installs the dispatcher for its lifetime; create it on the main thread after the
 // QApplication. It must outlive every worker that may still call RunInMainThread.
+//
+// A worker wakes the main thread by writing a byte into a pipe that the Qt loop watches: the
+// worker touches no Qt object, and the queued items themselves travel under the queue's own
+// lock.
 class TQtMainThread {
  public:
   TQtMainThread();
@@ -21,8 +25,12 @@ class TQtMainThread {
   TQtMainThread& operator=(const TQtMainThread&) = delete;
 
  private:
+  void Woken();
+
   std::shared_ptr<TMainThreadQueue> queue_;
-  std::unique_ptr<QObject> receiver_;  // lives on the main thread; posted calls run there
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;  // main thread only
 };
 
 }  // namespace qv::app

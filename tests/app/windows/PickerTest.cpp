@@ -106,12 +106,11 @@ class ShownPickerTest : public PickerTest {
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     }
   }
-  // A point of a list beside every item.
-  QPoint Empty(QListWidget* list) {
-    const QRect last = list->visualItemRect(list->item(list->count() - 1));
-    return QPoint(list->viewport()->width() - 5, last.bottom() + 2 < list->viewport()->height()
-                                                     ? list->viewport()->height() - 3
-                                                     : last.center().y());
+  // The bottom right corner of a short list (the audio page's ten items fill two rows).
+  static QPoint Empty(QListWidget* list) {
+    const QPoint corner(list->viewport()->width() - 4, list->viewport()->height() - 4);
+    EXPECT_EQ(list->itemAt(corner), nullptr);
+    return corner;
   }
 };
 
@@ -152,13 +151,14 @@ TEST_F(ShownPickerTest, ClicksAndPageChangesSetTheIndex) {
 }
 
 TEST_F(ShownPickerTest, AClickBesideTheItemsAsksForAType) {
-  QListWidget* list = picker_->List(0);
+  Pages()->setCurrentIndex(3);
+  QListWidget* list = picker_->List(3);
   QString message;
   qv::test::AnswerHint(&message);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, Empty(list));
   EXPECT_EQ(message, QString::fromUtf8(qv::app::kSelectTypeMessage));
   EXPECT_TRUE(list->selectedItems().isEmpty());
-  EXPECT_EQ(settings_.OutputTypeIndex, 499);  // the page's base minus one names no type
+  EXPECT_EQ(settings_.OutputTypeIndex, 199);  // the page's base minus one names no type
 
   // "下一步" without a type: the same message, and the options dialog does not open.
   message.clear();

@@ -6,13 +6,38 @@
 #include <QFontDatabase>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/QtMainThread.h"
 #include "runtime/MainThread.h"
 #include "runtime/Threads.h"
 
 namespace {
+
+// The program's start-up, as quorvex does it: the application, its look, its dispatcher.
+class ShellEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "app_shell_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+    qv::app::PrepareApplication(*app_);
+    mainThread_ = std::make_unique<qv::app::TQtMainThread>();
+  }
+  void TearDown() override {
+    mainThread_.reset();
+    app_.reset();
+  }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+  std::unique_ptr<qv::app::TQtMainThread> mainThread_;
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
 
 TEST(QtMainThread, WorkersReachTheQtEventLoop) {
   ASSERT_TRUE(qv::IsMainThread());
