@@ -14,6 +14,7 @@
 #include "app/windows/FormatPicker.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/SkinManager.h"
+#include "component/Encorix.h"
 
 namespace {
 
@@ -187,6 +188,21 @@ TEST_F(ShownPickerTest, TypesTheLibrariesCannotMakeAreGreyed) {
   ClickItem(2, 22);
   EXPECT_NE(settings_.OutputTypeIndex, 23);
   EXPECT_FALSE(picker_->List(2)->item(22)->isSelected());
+}
+
+TEST_F(PickerTest, TheInstalledLibrariesDecideWhatCanBePicked) {
+  qv::TEncorix encorix;
+  ASSERT_TRUE(encorix.LoadLibraries((QCoreApplication::applicationDirPath() + "/LibAV").toStdString()));
+  picker_->show();  // the first show with the libraries loaded looks at every type
+  const auto availability = qv::app::OutputTypeAvailability();
+  ASSERT_EQ(availability.size(), 82u);
+  for (const auto& entry : availability) {
+    const auto* type = qv::app::FindOutputType(entry.Index);
+    const QListWidgetItem* item = picker_->List(type->Tab)->item(type->Position - 1);
+    EXPECT_EQ(static_cast<bool>(item->flags() & Qt::ItemIsEnabled), entry.Available) << entry.Index;
+    if (!entry.Available) EXPECT_TRUE(item->toolTip().contains(QString::fromStdString(entry.Reason)));
+  }
+  picker_->hide();
 }
 
 TEST_F(PickerTest, AudioPageThenNextGivesIndex200) {
