@@ -11,7 +11,6 @@
 
 #include "app/model/OutputCatalogue.h"
 #include "app/model/SystemSettings.h"
-#include "app/model/TaskRecords.h"
 #include "app/windows/FormatPicker.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/SkinManager.h"
@@ -27,8 +26,8 @@ TBareMainWindow::TBareMainWindow(TSkinManager& skins, const std::string& iniPath
   setWindowTitle(QStringLiteral("Quorvex"));
 
   IniFile ini(iniPath);
-  settings_.OutputFolder =
-      StartupOutputFolder(ini, QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString());
+  settings_.OutputFolder = StartupOutputFolder(
+      ini, QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString());
 
   const std::string libraryFolder = programFolder_ + "/LibAV";
   options_ = new TForm8(settings_, skins_, libraryFolder, this);
@@ -76,7 +75,8 @@ TBareMainWindow::~TBareMainWindow() = default;
 
 bool TBareMainWindow::EnsureLibraries() {
   if (!encorix_) encorix_ = std::make_unique<TEncorix>();
-  if (encorix_->LibrariesLoaded() || encorix_->LoadLibraries(programFolder_ + "/LibAV")) return true;
+  if (encorix_->LibrariesLoaded() || encorix_->LoadLibraries(programFolder_ + "/LibAV"))
+    return true;
   Report(QString::fromStdString(encorix_->LastError()));
   return false;
 }
@@ -99,18 +99,18 @@ void TBareMainWindow::AddFile(const QString& file) {
     return;
   }
   const OutputType* type = FindOutputType(settings_.OutputTypeIndex);
-  const TOutputOptions output = MakeOutputOptions(settings_, settings_.OutputFile, AddKind::SingleFile);
-  Report(QStringLiteral("%1\n  → %2 (%3)\n  视频 %4 %5 %6 %7，音频 %8 %9 %10")
-             .arg(file, QString::fromStdString(settings_.OutputFile),
-                  type ? QString::fromUtf8(type->Caption.data(), static_cast<qsizetype>(type->Caption.size()))
-                       : QString(),
-                  QString::fromStdString(settings_.VideoCodec.empty() ? "默认" : settings_.VideoCodec),
-                  QString::number(settings_.VideoBitrate), QString::fromStdString(settings_.FrameSize),
-                  QString::fromStdString(settings_.FrameRate),
-                  QString::fromStdString(settings_.AudioCodec.empty() ? "默认" : settings_.AudioCodec),
-                  QString::number(settings_.AudioBitrate),
-                  QString::fromStdString(settings_.AudioSampleRate)));
-  (void)output;
+  Report(
+      QStringLiteral("%1\n  → %2 (%3)\n  视频 %4 %5 %6 %7，音频 %8 %9 %10")
+          .arg(file, QString::fromStdString(settings_.OutputFile),
+               type ? QString::fromUtf8(type->Caption.data(),
+                                        static_cast<qsizetype>(type->Caption.size()))
+                    : QString(),
+               QString::fromStdString(settings_.VideoCodec.empty() ? "默认" : settings_.VideoCodec),
+               QString::number(settings_.VideoBitrate), QString::fromStdString(settings_.FrameSize),
+               QString::fromStdString(settings_.FrameRate),
+               QString::fromStdString(settings_.AudioCodec.empty() ? "默认" : settings_.AudioCodec),
+               QString::number(settings_.AudioBitrate),
+               QString::fromStdString(settings_.AudioSampleRate)));
 }
 
 void TBareMainWindow::Report(const QString& line) { log_->appendPlainText(line); }

@@ -33,8 +33,7 @@ const OutputPage& Page(int tab) { return OutputPages()[static_cast<std::size_t>(
 
 }  // namespace
 
-TForm7::TForm7(ConversionSettings& settings, TForm8& options, TSkinManager& skins,
-               QWidget* parent)
+TForm7::TForm7(ConversionSettings& settings, TForm8& options, TSkinManager& skins, QWidget* parent)
     : QDialog(parent), settings_(settings), options_(options), skins_(skins) {
   setObjectName(QStringLiteral("Form7"));
   setWindowTitle(QStringLiteral("选择转换格式"));
@@ -149,7 +148,8 @@ void TForm7::ListDoubleClick(int tab) {
 
 void TForm7::NextClick() {
   // Going on needs a picked type: without one the options dialog would open empty.
-  if (FindOutputType(settings_.OutputTypeIndex) == nullptr || !HasSelection(pages_->currentIndex())) {
+  if (FindOutputType(settings_.OutputTypeIndex) == nullptr ||
+      !HasSelection(pages_->currentIndex())) {
     ShowHint(this, QString::fromUtf8(kSelectTypeMessage));
     return;
   }

@@ -43,7 +43,8 @@ constexpr ListControl kListControls[] = {
     {DialogList::Channels, "kelComboBox10", "声道设置："},
 };
 
-constexpr const char* kFilterCaptions[] = {"视频图像水平翻转", "视频图像垂直翻转", "视频显示底片效果"};
+constexpr const char* kFilterCaptions[] = {"视频图像水平翻转", "视频图像垂直翻转",
+                                           "视频显示底片效果"};
 constexpr const char* kClipUnits[] = {"时", "分", "秒"};
 
 QString Caption(const char* text) { return QString::fromUtf8(text); }

@@ -35,7 +35,8 @@ TEST_F(BareMainWindow, AddGoesThroughBothDialogs) {
   EXPECT_EQ(window.Settings().OutputTypeIndex, 200);
   EXPECT_EQ(window.Settings().SourceFile, clip.toStdString());
   EXPECT_EQ(window.Settings().AudioCodec, "libmp3lame");
-  const QString report = window.findChild<QPlainTextEdit*>(QStringLiteral("LogMemo"))->toPlainText();
+  const QString report =
+      window.findChild<QPlainTextEdit*>(QStringLiteral("LogMemo"))->toPlainText();
   EXPECT_TRUE(report.contains(QStringLiteral("clip.mp3"))) << report.toStdString();
   // The dialog's duration probe read the file (3 seconds).
   EXPECT_EQ(window.Options().State().SourceDurationSeconds, 3);
@@ -45,8 +46,9 @@ TEST_F(BareMainWindow, AddGoesThroughBothDialogs) {
   });
   window.AddFile(clip);
   EXPECT_EQ(window.Picker().PickResult(), QStringLiteral("2"));
-  EXPECT_TRUE(window.findChild<QPlainTextEdit*>(QStringLiteral("LogMemo"))->toPlainText().contains(
-      QStringLiteral("已取消")));
+  EXPECT_TRUE(window.findChild<QPlainTextEdit*>(QStringLiteral("LogMemo"))
+                  ->toPlainText()
+                  .contains(QStringLiteral("已取消")));
 }
 
 }  // namespace
