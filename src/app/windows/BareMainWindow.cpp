@@ -13,6 +13,7 @@
 #include "app/model/SystemSettings.h"
 #include "app/windows/FormatPicker.h"
 #include "app/windows/OptionsDialog.h"
+#include "app/windows/QtText.h"
 #include "app/windows/SkinManager.h"
 #include "app/windows/SkinMenu.h"
 #include "component/Encorix.h"
@@ -102,9 +103,7 @@ void TBareMainWindow::AddFile(const QString& file) {
   Report(
       QStringLiteral("%1\n  → %2 (%3)\n  视频 %4 %5 %6 %7，音频 %8 %9 %10")
           .arg(file, QString::fromStdString(settings_.OutputFile),
-               type ? QString::fromUtf8(type->Caption.data(),
-                                        static_cast<qsizetype>(type->Caption.size()))
-                    : QString(),
+               type ? ToQString(type->Caption) : QString(),
                QString::fromStdString(settings_.VideoCodec.empty() ? "默认" : settings_.VideoCodec),
                QString::number(settings_.VideoBitrate), QString::fromStdString(settings_.FrameSize),
                QString::fromStdString(settings_.FrameRate),

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "app/windows/QtText.h"
+
 namespace qv::app {
 
 namespace {
@@ -54,7 +56,7 @@ QString LabelOf(const OutputType& type) {
   if (Has(type.Caption, "MPEG-2")) return QStringLiteral("MPEG2");
   if (type.FileExt == ".m4a") return QStringLiteral("AAC");
   if (type.FileExt == ".mpg") return QStringLiteral("MPEG");
-  QString ext = QString::fromUtf8(type.FileExt.data(), static_cast<qsizetype>(type.FileExt.size()));
+  const QString ext = ToQString(type.FileExt);
   return ext.mid(1).toUpper();
 }
 
