@@ -75,7 +75,7 @@ void TCustomEncorix::DoTerminate(TCustomFFmpeg* sender) {
   std::exception_ptr handlerFailure;
   if (OnTerminate) {
     terminateInfo_ = TTerminateInfo{tasks_.IndexOf(sender), sender->Finished(), sender->ErrorOccurred(),
-                                    sender->ErrorMessage()};
+                                    sender->ErrorMessage(), sender->WarningMessage()};
     try {
       DeliverTerminate(terminateInfo_);
     } catch (...) {
@@ -95,7 +95,7 @@ void TCustomEncorix::DoTerminate(TCustomFFmpeg* sender) {
 void TCustomEncorix::NotifyAllDone() {
   // Set first, so that a handler may clear the tasks as soon as it sees the notice.
   allDoneNotified_ = true;
-  if (OnTerminate) DeliverTerminate(TTerminateInfo{-1, true, false, ""});
+  if (OnTerminate) DeliverTerminate(TTerminateInfo{-1, true, false, "", ""});
 }
 
 void TCustomEncorix::DeliverTerminate(const TTerminateInfo& info) {

@@ -84,6 +84,9 @@ int TTranscoder::ReceiveFrames(TInputRun& in, int inputIndex, bool draining) {
     const int r = lib::avcodec_receive_frame(in.Decoder, frame);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
     if (r < 0) return -1;
+    if ((frame->flags & AV_FRAME_FLAG_CORRUPT) != 0 ||
+        (frame->decode_error_flags & (FF_DECODE_ERROR_INVALID_BITSTREAM | FF_DECODE_ERROR_CONCEALMENT_ACTIVE)) != 0)
+      ++inputDamage_[in.In->FileIndex];
     if (++frames > 1 && !draining &&
         ((!in.MultipleFramesWarned && p_.Verbose > 0) || p_.Verbose > 1)) {
       GetLogger().Log(&job_, llError, "Multiple frames in a packet from stream %d", in.In->StreamIndex);

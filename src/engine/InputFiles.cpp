@@ -168,6 +168,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   inputTsOffset_[inputCount_] = pending_.InputTsOffset - (pending_.CopyTs ? 0 : timestamp);
   if (pending_.Verbose >= 0) lib::av_dump_format(ic, inputCount_, libraryName.c_str(), 0);
   inputFiles_[inputCount_] = std::move(input);
+  inputIds_[inputCount_] = FileIdOf(fileName);
   ++inputCount_;
   return true;
 }

@@ -28,6 +28,10 @@ void TTranscoder::Run() {
     o.PacketTimeBase = o.Out->EncodingNeeded ? o.Encoder->time_base : inputs_[o.Source].In->Stream->time_base;
     SetUpBitstreamFilters(o);
   }
+  // The files are created only now that everything before could be set up.
+  const int files = job_.joinMode_ ? 1 : job_.outputCount_;
+  for (int f = 0; f < files; ++f)
+    if (!job_.OpenOutputIO(f)) throw FFmpegException(job_.lastError_);
   WriteHeaders();
   ListStreams();
 
@@ -43,6 +47,9 @@ void TTranscoder::Run() {
   noPacket_.assign(job_.inputCount_, false);
   noPacketCount_ = 0;
   segment_ = 0;
+  inputReadError_.assign(job_.inputCount_, 0);
+  inputDamage_.assign(job_.inputCount_, 0);
+  inputReach_.assign(job_.inputCount_, INT64_MIN);
 
   // Between packets: the run's pause point (a paused run waits here holding no lock).
   while (!job_.PausePoint())
@@ -51,6 +58,7 @@ void TTranscoder::Run() {
   DrainAll();
   WriteTrailers();
   Report(-1, true);
+  if (!job_.StopRequested()) CheckOutcome();
   job_.finished_ = !job_.StopRequested();
 }
 
@@ -115,6 +123,7 @@ bool TTranscoder::Iteration() {
   }
   if (r < 0) {
     inputEnded_[file] = true;
+    if (r != AVERROR_EOF) inputReadError_[file] = r;
     if (p_.Shortest && !job_.joinMode_) return false;
     if (job_.joinMode_) return SwitchSegment(file);
     return true;
@@ -140,6 +149,7 @@ bool TTranscoder::Iteration() {
   TInputRun& in = inputs_[index];
   if (in.In->Unused) return true;
   AVStream* st = in.In->Stream;
+  NotePacketRead(file, pkt, st);
 
   // 7.
   const std::int64_t offset = lib::av_rescale_q(job_.inputTsOffset_[file], AVRational{1, AV_TIME_BASE}, st->time_base);
@@ -175,6 +185,7 @@ bool TTranscoder::Iteration() {
   if (ProcessPacket(in, index, pkt) < 0) {
     const std::string text = Format("Error while decoding stream #%d.%d (%s)", file, pkt->stream_index,
                                     TypeName(st->codecpar->codec_type));
+    ++inputDamage_[file];
     if (p_.ExitOnError) throw FFmpegException(text);
     if (p_.Verbose >= 0) GetLogger().Log(&job_, llVerbose, "%s", text.c_str());
   }

@@ -1,5 +1,12 @@
 // Creating an output file with its streams.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "CustomFFmpeg.h"
 #include "runtime/FFmpegLogger.h"
@@ -53,7 +60,70 @@ int OpenByName(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
 }
 int CloseByName(AVFormatContext* /*s*/, AVIOContext* pb) { return LibraryCloseIO(&pb); }
 
+// The path on disk of a name the library writes through its file protocol (or our own I/O);
+// empty for any other protocol.
+std::string LocalPath(const std::string& fileName, const std::string& libraryName) {
+  if (libraryName.rfind(kUnicodePrefix, 0) == 0) return fileName;
+  const char* protocol = lib::avio_find_protocol_name(libraryName.c_str());
+  if (protocol == nullptr || std::strcmp(protocol, "file") != 0) return {};
+  return fileName.rfind("file:", 0) == 0 ? fileName.substr(5) : fileName;
+}
+
+// 0 when the file can be created or written, else the error the open would meet. An existing
+// file is opened without truncation; a new one is created and removed again at once.
+int WriteCheck(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  bool created = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    created = fd >= 0;
+  }
+  if (fd < 0) return AVERROR(errno);
+  ::close(fd);
+  if (created) ::unlink(path.c_str());
+  return 0;
+}
+
 }  // namespace
+
+TFileId FileIdOf(const std::string& fileName) {
+  struct stat info {};
+  if (fileName.empty() || ::stat(fileName.c_str(), &info) != 0) return {};
+  return TFileId{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
+std::string TCustomFFmpeg::InputClash(const std::string& fileName) const {
+  // Compared as files, so that a symbolic link, a hard link or "../" to an input is caught.
+  const TFileId id = FileIdOf(fileName);
+  if (!id.Known()) return {};
+  for (int i = 0; i < inputCount_; ++i)
+    if (inputIds_[i] == id)
+      return Format("%s: the output would be written over the input %s", fileName.c_str(),
+                    FromLibraryFileName(inputFiles_[i]->url != nullptr ? inputFiles_[i]->url : "").c_str());
+  return {};
+}
+
+bool TCustomFFmpeg::OpenOutputIO(int fileIndex) {
+  TOutputSlot& slot = outputFiles_[fileIndex];
+  if (!slot.NeedsFile || slot.Opened) return true;
+  // Checked again: the file may have become a link to an input since the setup.
+  const std::string local = LocalPath(slot.FileName, slot.LibraryName);
+  if (!local.empty()) {
+    lastError_ = InputClash(local);
+    if (!lastError_.empty()) return false;
+  }
+  std::error_code ec;
+  const bool existed = local.empty() || std::filesystem::exists(std::filesystem::symlink_status(local, ec));
+  AVFormatContext* oc = slot.Context;
+  const int r = LibraryOpenIO(&oc->pb, slot.LibraryName, AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr);
+  if (r < 0) {
+    lastError_ = slot.FileName + ": " + OpenErrorText(r);
+    return false;
+  }
+  slot.Opened = true;
+  slot.Created = !existed;
+  return true;
+}
 
 void TCustomFFmpeg::DropOutputStreams(int fileIndex) {
   std::erase_if(outputStreams_, [fileIndex](const std::unique_ptr<TOutputStream>& s) { return s->FileIndex == fileIndex; });
@@ -168,13 +238,20 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
     return -1;
   }
 
-  // 11. An existing file is overwritten.
+  // 11. An existing file is overwritten, but only when the run starts (OpenOutputIO): a task
+  // that never runs leaves no empty file behind. What would stop the open is found now.
   if ((format->flags & AVFMT_NOFILE) == 0) {
-    const int r = LibraryOpenIO(&oc->pb, libraryName, AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr);
-    if (r < 0) {
-      lastError_ = fileName + ": " + OpenErrorText(r);
-      removeSlot();
-      return -1;
+    slot.LibraryName = libraryName;
+    slot.NeedsFile = true;
+    const std::string local = LocalPath(fileName, libraryName);
+    if (!local.empty()) {
+      lastError_ = InputClash(local);
+      const int r = lastError_.empty() ? WriteCheck(local) : 0;
+      if (r < 0) lastError_ = fileName + ": " + OpenErrorText(r);
+      if (!lastError_.empty()) {
+        removeSlot();
+        return -1;
+      }
     }
   }
 

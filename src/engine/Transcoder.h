@@ -58,6 +58,7 @@ struct TOutputRun {
   char PictureType = '?';
   std::array<std::uint64_t, 3> Error{};  // PSNR sums
   std::array<std::uint64_t, 3> FrameError{};
+  std::int64_t Packets = 0;  // written to the file
 };
 
 class TTranscoder {
@@ -128,6 +129,10 @@ class TTranscoder {
   void FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packet);
   void Mux(TOutputRun& o, AVPacket* packet, AVRational timeBase);
   void DrainFilters(TOutputRun& o);
+  // RunOutcome.cpp: after a run that was not stopped, throws when an output stream got
+  // nothing; records a warning for an input that ended early.
+  void NotePacketRead(int file, const AVPacket* packet, const AVStream* st);
+  void CheckOutcome();
   // Progress.cpp
   void Report(int inputIndex, bool last);
   void WriteVideoStats(TOutputRun& o, int frameSize);
@@ -144,6 +149,10 @@ class TTranscoder {
   // Join mode: source and sync input of output stream j in segment k, at k x streams + j.
   std::vector<std::array<int, 2>> joinSources_;
   std::vector<bool> inputEnded_, noPacket_;
+  // Per input file: the read error that ended it (0: none or the end of the file), the
+  // damaged pictures and packets (flagged corrupt by the decoder or failing to decode), and how far its timestamps reached (microseconds).
+  std::vector<int> inputReadError_, inputDamage_;
+  std::vector<std::int64_t> inputReach_;
   int noPacketCount_ = 0;
   int segment_ = 0;  // join mode: the input being read
   std::vector<int> firstInputOf_;  // input run index of each file's stream 0

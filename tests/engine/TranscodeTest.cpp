@@ -428,8 +428,11 @@ TEST_F(TranscodeTest, LimitsEndTheRun) {
   job->DoProgress = [&](TCustomFFmpeg*, int, int, int, float, float, std::int64_t, std::int64_t, std::int64_t) {
     ++reports;
   };
+  // Nothing asked for is nothing made: not a success.
   Convert("clip.avi", "none.avi", {{"vframes", "0"}, {"vcodec", "mpeg4"}});
-  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_TRUE(job->ErrorOccurred());
+  EXPECT_EQ(job->ErrorMessage().rfind("Output file #0 is empty, nothing was encoded for stream #0.0", 0), 0u)
+      << job->ErrorMessage();
   EXPECT_EQ(reports, 0);
 
   job = std::make_unique<TCustomFFmpeg>(20);

@@ -127,6 +127,8 @@ std::optional<std::int64_t> ParseTime(const std::string& text) {
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
+  // Far beyond any medium, and safe to add to another time in microseconds.
+  if (!(seconds <= kMaxTimeSeconds)) return std::nullopt;
   return static_cast<std::int64_t>(std::llround(seconds * 1000000.0));
 }
 
@@ -152,7 +154,9 @@ TConvertArgs ParseConvertArgs(const std::vector<std::string>& args) {
     auto time = [&]() {
       const std::string& v = value();
       const std::optional<std::int64_t> t = ParseTime(v);
-      if (!t) throw std::invalid_argument(arg + ": seconds or HH:MM:SS[.mmm], not " + v);
+      if (!t)
+        throw std::invalid_argument(arg + ": seconds or HH:MM:SS[.mmm], at most " +
+                                    std::to_string(static_cast<long long>(kMaxTimeSeconds)) + " seconds, not " + v);
       return *t;
     };
     const auto caption = std::find_if(std::begin(kCaptionOptions), std::end(kCaptionOptions),

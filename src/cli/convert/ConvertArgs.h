@@ -39,7 +39,9 @@ std::string ConvertUsage();
 
 // "816k", "1M", "1.5M", "64000": bits per second. Nothing for anything else.
 std::optional<int> ParseBits(const std::string& text);
-// "12.5" seconds or "HH:MM:SS[.mmm]" (also "MM:SS"): microseconds. Nothing for anything else.
+inline constexpr double kMaxTimeSeconds = 1e9;
+// "12.5" seconds or "HH:MM:SS[.mmm]" (also "MM:SS"): microseconds. Nothing for anything else,
+// nor for more than kMaxTimeSeconds.
 std::optional<std::int64_t> ParseTime(const std::string& text);
 
 }  // namespace qv::cli

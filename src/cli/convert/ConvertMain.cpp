@@ -1,6 +1,7 @@
 // quorvex-convert: converts media files with the encoder component, for scripts, batch
 // servers and benchmarks. See ConvertUsage() and the README.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,9 +31,28 @@ namespace {
 std::atomic<int> gInterrupts{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The outputs that did not exist before the run, for the abort: filled before the handler is
+// installed and not changed afterwards.
+std::vector<std::string> gFreshOutputs;
+std::atomic<std::size_t> gFreshCount{0};
+
+// Async-signal-safe: a file the run created and left empty (its task had not written
+// anything yet) is not left behind to take the output's name in the next run.
+void RemoveEmptyFreshOutputs() {
+  const std::size_t count = gFreshCount.load();
+  for (std::size_t i = 0; i < count; ++i) {
+    struct stat info {};
+    const char* name = gFreshOutputs[i].c_str();
+    if (::lstat(name, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) ::unlink(name);
+  }
+}
+
 void OnInterrupt(int) {
   // The first asks for a clean stop (the main loop sees it); the second gives up at once.
-  if (++gInterrupts >= 2) _exit(130);
+  if (++gInterrupts >= 2) {
+    RemoveEmptyFreshOutputs();
+    _exit(130);
+  }
 }
 
 void InstallInterruptHandler() {
@@ -71,7 +91,7 @@ int PrintInfo(TEncorix& encorix, const std::string& file) {
 void AddTypeTasks(TEncorix& encorix, const TConvertArgs& args, std::vector<TTask>& tasks,
                   std::vector<std::string>& errors) {
   const std::string folder = TypeOutputFolder(args);
-  std::set<std::string> taken;
+  app::OutputNameGuard guard(args.Inputs);
   for (const std::string& input : args.Inputs) {
     try {
       std::int64_t duration = -1;
@@ -82,7 +102,7 @@ void AddTypeTasks(TEncorix& encorix, const TConvertArgs& args, std::vector<TTask
         duration = encorix.InputDuration(probe, 0);
         encorix.RemoveTask(probe);
       }
-      TTypeTask records = MakeTypeTask(args, input, folder, duration, taken);
+      TTypeTask records = MakeTypeTask(args, input, folder, duration, guard);
       const int index = encorix.AddTask(input, &records.Input);
       if (index < 0) throw std::invalid_argument(encorix.LastError());
       const std::string output = records.Output.FileName;
@@ -91,7 +111,7 @@ void AddTypeTasks(TEncorix& encorix, const TConvertArgs& args, std::vector<TTask
         encorix.RemoveTask(index);
         throw std::invalid_argument(WithName(output, error));
       }
-      taken.insert(output);
+      guard.Take(output);
       tasks.push_back({input, output});
     } catch (const std::invalid_argument& e) {
       errors.push_back(WithName(input, e.what()));
@@ -173,6 +193,11 @@ int Run(const TConvertArgs& args) {
   };
   encorix.SetThreadPriority(args.Priority);
 
+  for (const TTask& task : tasks) {
+    struct stat info {};
+    if (::lstat(task.Output.c_str(), &info) != 0) gFreshOutputs.push_back(task.Output);
+  }
+  gFreshCount = gFreshOutputs.size();
   InstallInterruptHandler();
   // Tasks start in list order: the first Jobs at once, then one as each ends.
   std::size_t startedCount = std::min(tasks.size(), static_cast<std::size_t>(args.Jobs));
@@ -208,8 +233,9 @@ int Run(const TConvertArgs& args) {
       if (startedCount < tasks.size() && !stopping) view.Started(static_cast<int>(startedCount++));
       const TTask& task = tasks[info.TaskIndex];
       const std::string state = info.ErrorOccurred ? "failed: " + info.ErrorMessage
-                                : info.Finished    ? "done"
-                                                   : "stopped";
+                                : !info.Finished   ? "stopped"
+                                : info.WarningMessage.empty() ? "done"
+                                                              : "done, with a warning: " + info.WarningMessage;
       std::lock_guard lock(outMutex);
       view.Finish(info.TaskIndex, "[" + std::to_string(info.TaskIndex) + "] " + task.Input + " -> " + task.Output +
                                       ": " + state);
@@ -217,16 +243,21 @@ int Run(const TConvertArgs& args) {
   }
   encorix.ClearTasks();
 
+  std::vector<std::string> warnings;
   for (std::size_t i = 0; i < tasks.size(); ++i) {
     const TTerminateInfo& r = results[i];
     if (r.ErrorOccurred)
       errors.push_back(WithName(tasks[i].Input, r.ErrorMessage));
     else if (!r.Finished)
       errors.push_back(tasks[i].Input + ": stopped before the end");
+    else if (!r.WarningMessage.empty())
+      warnings.push_back(WithName(tasks[i].Input, "warning: " + r.WarningMessage));
   }
+  for (const std::string& w : warnings) std::fprintf(stderr, "quorvex-convert: %s\n", w.c_str());
   for (const std::string& e : errors) std::fprintf(stderr, "quorvex-convert: %s\n", e.c_str());
-  if (errors.empty()) return 0;
-  return stopping ? 130 : 1;
+  if (!errors.empty()) return stopping ? 130 : 1;
+  // Finished, but an output may lack what a damaged or truncated input did not hold.
+  return warnings.empty() ? 0 : 3;
 }
 
 }  // namespace

@@ -4,28 +4,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/model/OutputNames.h"
+
 namespace qv::cli {
 namespace fs = std::filesystem;
-
-namespace {
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
-}
-
-}  // namespace
-
-std::string NewName(const std::string& path, const std::set<std::string>& taken) {
-  const fs::path p(path);
-  const std::string stem = (p.parent_path() / p.stem()).string();
-  const std::string ext = p.extension().string();
-  for (int n = 1;; ++n) {
-    const std::string candidate = stem + "(New_" + std::to_string(n) + ")" + ext;
-    std::error_code ec;
-    if (!fs::exists(candidate, ec) && taken.count(candidate) == 0) return candidate;
-  }
-}
 
 std::vector<std::string> OutputNames(const TConvertArgs& args) {
   std::error_code ec;
@@ -36,17 +18,19 @@ std::vector<std::string> OutputNames(const TConvertArgs& args) {
     fs::create_directories(args.Output, ec);
     if (ec) throw std::invalid_argument("-o " + args.Output + ": " + ec.message());
   }
+  app::OutputNameGuard guard(args.Inputs);
+  // The name the user typed is not changed behind their back: it is refused.
+  if (!folder && guard.IsInput(args.Output))
+    throw std::invalid_argument("the output " + args.Output + " would replace an input");
+  const app::ExistingFilePolicy policy =
+      args.Overwrite ? app::ExistingFilePolicy::Overwrite : app::ExistingFilePolicy::NewName;
   std::vector<std::string> names;
-  std::set<std::string> taken;
   for (const std::string& input : args.Inputs) {
-    std::string name = folder ? (fs::path(args.Output) / fs::path(input).stem()).string() + "." + args.Extension
-                              : args.Output;
-    // Two inputs of the same name never write one file.
-    if ((!args.Overwrite && fs::exists(name, ec)) || taken.count(name) != 0) name = NewName(name, taken);
-    for (const std::string& other : args.Inputs)
-      if (SameFile(name, other)) throw std::invalid_argument("the output " + name + " would replace an input");
-    taken.insert(name);
-    names.push_back(name);
+    const std::string candidate =
+        folder ? (fs::path(args.Output) / fs::path(input).stem()).string() + "." + args.Extension : args.Output;
+    std::string name = app::ApplyExistingFilePolicy(candidate, policy, guard);
+    guard.Take(name);
+    names.push_back(std::move(name));
   }
   return names;
 }

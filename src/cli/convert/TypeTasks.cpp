@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "ExecutableDir.h"
-#include "OutputNames.h"
 #include "app/model/OptionMapping.h"
 #include "app/model/OptionsDialogModel.h"
 #include "app/model/OutputCatalogue.h"
@@ -72,7 +71,7 @@ std::string TypeOutputFolder(const TConvertArgs& args) {
 }
 
 TTypeTask MakeTypeTask(const TConvertArgs& args, const std::string& input, const std::string& outputFolder,
-                       std::int64_t durationUs, const std::set<std::string>& taken) {
+                       std::int64_t durationUs, const OutputNameGuard& guard) {
   const OutputType* type = FindOutputType(args.Type);
   if (type == nullptr) throw std::invalid_argument(Format("--type: no output type %d (--list-types)", args.Type));
   const AddKind kind = args.Inputs.size() == 1 ? AddKind::SingleFile : AddKind::MultiFile;
@@ -101,8 +100,7 @@ TTypeTask MakeTypeTask(const TConvertArgs& args, const std::string& input, const
   if (!confirmed.Accepted) throw std::invalid_argument("--cut: " + confirmed.Message);
 
   const ExistingFilePolicy policy = args.Overwrite ? ExistingFilePolicy::Overwrite : ExistingFilePolicy::NewName;
-  std::string name = ChooseOutputName(settings, kind, policy);
-  if (taken.count(name) != 0) name = NewName(name, taken);
+  const std::string name = ChooseOutputName(settings, kind, policy, guard);
 
   TTypeTask task;
   task.Input = MakeInputOptions(settings, kind);

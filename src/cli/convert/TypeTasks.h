@@ -2,10 +2,10 @@
 // option records of a task, with the type's default entries and the entries named by caption.
 #pragma once
 
-#include <set>
 #include <string>
 
 #include "ConvertArgs.h"
+#include "app/model/OutputNames.h"
 #include "engine/OptionRecords.h"
 
 namespace qv::cli {
@@ -20,11 +20,11 @@ struct TTypeTask {
 std::string TypeOutputFolder(const TConvertArgs& args);
 
 // The records of one input. `durationUs` is the input's duration (negative: unknown) for the
-// clip-range checks; `taken` holds the names given to earlier inputs of this run. Throws
+// clip-range checks; `guard` holds the run's inputs and the names given to earlier inputs. Throws
 // std::invalid_argument: an unknown type, a caption the type's list does not have, a refused
 // clip range, or a type the installed libraries cannot write.
 TTypeTask MakeTypeTask(const TConvertArgs& args, const std::string& input, const std::string& outputFolder,
-                       std::int64_t durationUs, const std::set<std::string>& taken);
+                       std::int64_t durationUs, const app::OutputNameGuard& guard);
 
 // The catalogue, one line a type, with its availability.
 std::string TypeListText();
