@@ -7,6 +7,8 @@
 // serialises that bookkeeping and the starting of the next task. In thread mode each
 // OnTerminate notice runs on a short-lived thread of its own, so notices may overlap or
 // arrive in any order; a handler that needs the main thread marshals itself there.
+#include <malloc.h>
+
 #include <exception>
 #include <thread>
 
@@ -71,6 +73,11 @@ void TCustomEncorix::StartNext() {
 }
 
 void TCustomEncorix::DoTerminate(TCustomFFmpeg* sender) {
+  // The task's run has released what it used. Its worker threads and the decoders' threads
+  // leave freed but fragmented pages in the allocator's per-thread arenas, which the next
+  // tasks (on new threads) do not fill again: handed back here, a long list's peak stays
+  // that of a short one.
+  malloc_trim(0);
   std::lock_guard lock(terminateLock_);
   std::exception_ptr handlerFailure;
   if (OnTerminate) {

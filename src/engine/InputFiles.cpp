@@ -196,7 +196,10 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
     record->Codec = forced != nullptr ? forced : lib::avcodec_find_decoder(par->codec_id);
     if (par->codec_type == AVMEDIA_TYPE_VIDEO || par->codec_type == AVMEDIA_TYPE_AUDIO ||
         par->codec_type == AVMEDIA_TYPE_SUBTITLE) {
-      record->Decoder.reset(lib::avcodec_alloc_context3(record->Codec));
+      // Without the codec: its private part (hundreds of KiB for some decoders) is made when
+      // the run opens it, so a long list of waiting tasks stays small. Private options wait
+      // in DecoderOptions either way.
+      record->Decoder.reset(lib::avcodec_alloc_context3(nullptr));
       if (!record->Decoder) throw FFmpegException("avcodec_alloc_context3 failed");
       if (lib::avcodec_parameters_to_context(record->Decoder.get(), par) < 0)
         throw FFmpegException("avcodec_parameters_to_context failed");
