@@ -200,6 +200,8 @@ void TTranscoder::WriteHeaders() {
       GetLogger().Log(&job_, llError, "%s: %s", text.c_str(), OpenErrorText(r).c_str());
       throw FFmpegException(text);
     }
+    // On disk at once: a run killed now leaves a file with a header, never an empty one.
+    if (oc->pb != nullptr) lib::avio_flush(oc->pb);
   }
   if (allRtp) {
     std::vector<AVFormatContext*> contexts;

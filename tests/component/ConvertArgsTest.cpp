@@ -100,6 +100,8 @@ TEST(ConvertArgs, BitsAndTimes) {
   EXPECT_FALSE(ParseTime("1:2:3:4").has_value());
   EXPECT_FALSE(ParseTime("1.5:00").has_value());
   EXPECT_FALSE(ParseTime("abc").has_value());
+  EXPECT_FALSE(ParseTime("123456789012345678901234567890").has_value()) << "out of range, not wrapped";
+  EXPECT_FALSE(ParseTime("99999999:00:00").has_value());
 }
 
 TEST(OutputNamesTest, FoldersNewNamesAndInputsKeptSafe) {

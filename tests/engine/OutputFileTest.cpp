@@ -89,6 +89,19 @@ TEST_F(EngineTest, ExistingOutputIsOverwritten) {
   EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "a:0"), "mp3");
 }
 
+// The last guard: a job never writes over a file it reads, whatever the name.
+TEST_F(EngineTest, AnOutputThatIsAnInputIsRefused) {
+  const std::string dir = ScratchDir();
+  fs::copy_file(MediaPath("tone.wav"), dir + "/tone.wav");
+  fs::create_symlink(dir + "/tone.wav", dir + "/link.wav");
+  ASSERT_TRUE(job->OpenInputFile(dir + "/tone.wav")) << job->LastError();
+  for (const std::string& name : {dir + "/tone.wav", dir + "/link.wav", dir + "/../" + fs::path(dir).filename().string() + "/tone.wav"}) {
+    EXPECT_EQ(job->OpenOutputFile(name, false), -1) << name;
+    EXPECT_EQ(job->LastError(), name + ": the output would be written over the input " + dir + "/tone.wav");
+  }
+  EXPECT_EQ(fs::file_size(dir + "/tone.wav"), fs::file_size(MediaPath("tone.wav")));
+}
+
 struct TOutputFailure {
   const char* Name;
   std::vector<std::pair<const char*, const char*>> Options;
