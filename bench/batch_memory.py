@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Memory of long task lists: one `quorvex-convert --jobs 4` over 200 inputs against the same
-over 16, on the same small clip (2 s, 640x360 H.264 + AAC, copied under 200 names), each
+over 16, on the same short clip (2 s, 1280x720 H.264 + AAC, copied under 200 names), each
 converted to MPEG-4 + MP2 in AVI. A finished task must give back what it used, so the peak
 of the long list should stay close to that of the short one (target: at most 1.2 times).
 The ffmpeg command-line program converting the clip once is printed beside, for scale.
 Outputs are checked by ffprobe. Run by hand only.
 
-Usage: bench/batch_memory.py BUILD/bin/quorvex-convert [--runs N] [--work DIR] [--long N]
+Usage: bench/batch_memory.py BUILD/bin/quorvex-convert [--runs N] [--work DIR] [--long N] [--size WxH]
 """
 import argparse
 import glob
@@ -30,15 +30,12 @@ def main():
     ap.add_argument("--long", type=int, default=200, help="tasks in the long list")
     ap.add_argument("--short", type=int, default=16, help="tasks in the short list")
     ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--size", default="1280x720", help="picture size of the clip")
     args = ap.parse_args()
     work = benchlib.work_folder(args.work)
-    clip = os.path.join(work, "memory-clip.mp4")
-    if not os.path.exists(clip):
-        benchlib.make_clip(os.path.join(work, "memory-big.mp4"), 2)
-        benchlib.run_measured([benchlib.FFMPEG, "-nostdin", "-v", "error", "-y", "-i",
-                               os.path.join(work, "memory-big.mp4"), "-s", "640x360",
-                               "-c:v", "libx264", "-preset", "veryfast", "-c:a", "copy", clip])
-    inputs_dir = os.path.join(work, "memory-inputs")
+    clip = benchlib.make_clip(os.path.join(work, "memory-clip-%s.mp4" % args.size), 2,
+                              "testsrc2=size=%s:rate=25" % args.size)
+    inputs_dir = os.path.join(work, "memory-inputs-%s" % args.size)
     os.makedirs(inputs_dir, exist_ok=True)
     inputs = []
     for i in range(max(args.long, args.short)):

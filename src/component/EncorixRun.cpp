@@ -21,6 +21,9 @@ namespace qv {
 
 void TCustomEncorix::StartTask(int threadCount) {
   CheckNotWorking("StartTask");
+  // Analysing each added input freed large buffers between the tasks' lasting allocations:
+  // pages the waiting tasks would otherwise keep resident for the whole run.
+  malloc_trim(0);
   const bool threaded = threadCount > 0;
   {
     std::lock_guard lock(terminateLock_);

@@ -30,6 +30,29 @@ const AVCodec* TCustomFFmpeg::FindDecoderForInput(const std::string& name, AVMed
   return FindCodec(name, type, false, holders_->Codec(holder)->strict_std_compliance);
 }
 
+namespace {
+
+// Containers whose demuxers seek through an index of their own, so that a seek to the start
+// gives exactly the packets a fresh open would.
+bool SeeksExactly(const AVInputFormat* format) {
+  const std::string names = format->name;
+  for (const char* exact : {"mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", "avi", "flv", "asf"})
+    if (names == exact) return true;
+  return false;
+}
+
+}  // namespace
+
+// The stream analysis leaves packets read ahead and the parsers' state in the demuxer, a few
+// hundred KiB per input that a task waiting in a long list would hold until it runs. A seek
+// back to the start lets the demuxer drop them; only where the seek is exact and cheap.
+void TCustomFFmpeg::RewindAfterAnalysis(AVFormatContext* ic) {
+  if (ic->pb == nullptr || (ic->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0 || !SeeksExactly(ic->iformat)) return;
+  const std::int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+  if (lib::av_seek_frame(ic, -1, start, AVSEEK_FLAG_BACKWARD) < 0)
+    GetLogger().Log(this, llVerbose, "%s: could not seek back to the start", ic->url);
+}
+
 bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   RequireLibraries();
   if (!holders_) throw FFmpegException("The job's options are not reset");
@@ -152,6 +175,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
       GetLogger().Log(this, llVerbose, "%s: could not seek to position %0.3f", fileName.c_str(),
                       static_cast<double>(timestamp) / AV_TIME_BASE);
   }
+  else
+    RewindAfterAnalysis(ic);
   pending_.StartTime = 0;
 
   // 10. The streams.

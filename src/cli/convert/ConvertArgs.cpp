@@ -247,7 +247,8 @@ std::string ConvertUsage() {
          "  --set NAME=VALUE   any engine option for the outputs (repeatable)\n"
          "  --jobs N           files converted at once (default 1)\n"
          "  --priority P       idle, lowest, lower or normal (default normal)\n"
-         "  --overwrite        replace existing outputs (default: name(New_n).ext)\n"
+         "  --overwrite        replace existing outputs (default: name(New_n).ext); an input is\n"
+         "                     never replaced, its name gets name(New_n).ext in any case\n"
          "  --loglevel L       quiet, panic, fatal, error, warning, info, verbose, debug\n"
          "  --info FILE        print the file's format and streams\n"
          "\n"
@@ -260,7 +261,9 @@ std::string ConvertUsage() {
          "  --cut HH:MM:SS-HH:MM:SS       convert only this range (one input)\n"
          "  --list-types                 the output types and whether they can be converted here\n"
          "\n"
-         "Ctrl+C stops every task cleanly (outputs stay playable); a second Ctrl+C aborts.\n";
+         "Ctrl+C stops every task cleanly (outputs stay playable); a second Ctrl+C aborts.\n"
+         "Exit status: 0 every task finished, 3 finished but with warnings (an input ended\n"
+         "early or held damaged data), 1 a task failed, 130 stopped by Ctrl+C, 2 a wrong command line.\n";
 }
 
 }  // namespace qv::cli
