@@ -235,6 +235,8 @@ void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
       setup.InputHeight = dec != nullptr ? dec->height : ist->codecpar->height;
       setup.InputPixFmt = dec != nullptr ? dec->pix_fmt : ist->codecpar->format;
       setup.SampleAspect = ist->sample_aspect_ratio.num != 0 ? ist->sample_aspect_ratio : ist->codecpar->sample_aspect_ratio;
+      setup.FrameRate = ist->avg_frame_rate.num > 0 && ist->avg_frame_rate.den > 0 ? ist->avg_frame_rate
+                                                                                  : ist->r_frame_rate;
       setup.CropTop = p_.CropTop;
       setup.CropBottom = p_.CropBottom;
       setup.CropLeft = p_.CropLeft;

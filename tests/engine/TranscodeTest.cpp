@@ -7,58 +7,13 @@
 #include <iterator>
 #include <mutex>
 
-#include "EngineFixture.h"
+#include "TranscodeFixture.h"
 #include "TestSupport.h"
 #include "runtime/LibraryEntries.h"
 #include "runtime/StringFormat.h"
 
 namespace qv::test {
 namespace {
-
-using TOptions = std::vector<std::pair<const char*, const char*>>;
-
-double Seconds(const std::string& text) { return text.empty() ? -1.0 : std::atof(text.c_str()); }
-
-class TranscodeTest : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    GetLogger().SetOnLog([this](const void*, std::uint32_t, TLogLevel level, const std::string& msg) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(level, msg);
-    });
-  }
-  // The last line logged at Level that contains Text, "" when none.
-  std::string LastLine(TLogLevel level, const std::string& text) const {
-    std::lock_guard lock(mutex_);
-    for (auto it = lines_.rbegin(); it != lines_.rend(); ++it)
-      if (it->first == level && it->second.find(text) != std::string::npos) return it->second;
-    return "";
-  }
-  bool Logged(TLogLevel level, const std::string& text) const { return !LastLine(level, text).empty(); }
-
-  // Opens Input with InputOptions, creates Output with OutputOptions and runs the job in
-  // this thread; returns the output's path.
-  std::string Convert(const std::string& input, const std::string& output, const TOptions& outputOptions,
-                      const TOptions& inputOptions = {}) {
-    for (const auto& [name, value] : inputOptions) job->ParseOption(name, value);
-    EXPECT_TRUE(job->OpenInputFile(MediaPath(input))) << job->LastError();
-    const std::string path = ScratchDir() + "/" + output;
-    for (const auto& [name, value] : outputOptions) job->ParseOption(name, value);
-    EXPECT_GT(job->OpenOutputFile(path, false), 0) << job->LastError();
-    Run();
-    return path;
-  }
-  void Run() {
-    job->DoTerminate = [this](TCustomFFmpeg*) { ++terminations; };
-    job->Start(false);
-  }
-  int terminations = 0;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<TLogLevel, std::string>> lines_;
-};
 
 struct TConversion {
   const char* Input;
