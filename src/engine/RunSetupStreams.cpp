@@ -1,5 +1,6 @@
 // Run-start setup, steps 1 to 4: the run tables, pairing output streams with their
 // sources, and stream copy or encoding set-up of every output stream.
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -22,9 +23,23 @@ bool InProgram(const AVFormatContext* ic, int streamIndex, int programId) {
   return false;
 }
 
-// The stream's frame count stands for the frames read while probing, which the library no
-// longer shows.
-std::int64_t ProbeFrames(const TInputStream& in) { return in.Stream->nb_frames; }
+bool AttachedPicture(const TInputStream& in) { return (in.Stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
+
+// How well a stream serves as a source: the most frames (the container's count stands for
+// the frames read while probing, which the library no longer shows); where that is unknown
+// (0 in MKV and TS) the main stream is the one with the most pixels or channels, then the
+// highest bit rate, then the default one.
+std::array<std::int64_t, 4> SourceRank(const TInputStream& in) {
+  const AVCodecParameters* par = in.Stream->codecpar;
+  const std::int64_t size = par->codec_type == AVMEDIA_TYPE_VIDEO ? std::int64_t{par->width} * par->height
+                                                                  : par->ch_layout.nb_channels;
+  return {in.Stream->nb_frames, size, par->bit_rate, (in.Stream->disposition & AV_DISPOSITION_DEFAULT) != 0 ? 1 : 0};
+}
+
+// A cover-art output takes an attached picture; any other takes anything but one.
+bool Fits(const TOutputRun& o, const TInputStream& in) {
+  return in.Stream->codecpar->codec_type == o.Stream->codecpar->codec_type && AttachedPicture(in) == o.Out->CoverArt;
+}
 
 }  // namespace
 
@@ -133,22 +148,22 @@ void TTranscoder::PairStreams() {
                                        m.StreamIndex, TypeName(from), o.Slot, o.Out->StreamIndex, TypeName(type)));
         }
       } else {
-        std::int64_t best = -1;
+        std::array<std::int64_t, 4> best{-1, -1, -1, -1};
         for (std::size_t k = 0; k < inputs_.size(); ++k) {
           const TInputStream& in = *inputs_[k].In;
-          if (!in.Unused || Discarded(in) || in.Stream->codecpar->codec_type != type) continue;
+          if (!in.Unused || Discarded(in) || !Fits(o, in)) continue;
           if (p_.ProgramId != 0 && !InProgram(job_.inputFiles_[in.FileIndex].get(), in.StreamIndex, p_.ProgramId))
             continue;
           if (job_.joinMode_ && in.FileIndex != slot) continue;
-          if (ProbeFrames(in) > best) {
-            best = ProbeFrames(in);
+          if (SourceRank(in) > best) {
+            best = SourceRank(in);
             source = static_cast<int>(k);
           }
         }
         if (source < 0 && p_.ProgramId == 0 && !job_.joinMode_) {
           for (std::size_t k = 0; k < inputs_.size(); ++k) {
             const TInputStream& in = *inputs_[k].In;
-            if (!Discarded(in) && in.Stream->codecpar->codec_type == type) source = static_cast<int>(k);
+            if (!Discarded(in) && Fits(o, in)) source = static_cast<int>(k);
           }
         }
         if (source < 0) {
@@ -208,7 +223,7 @@ void TTranscoder::SetUpStreamCopy(TOutputRun& o, const TInputRun& in) {
         opar->block_align = 0;
       break;
     case AVMEDIA_TYPE_VIDEO:
-      job_.CheckVideoStreamCopy();
+      if (!o.Out->CoverArt) job_.CheckVideoStreamCopy();
       break;
     case AVMEDIA_TYPE_SUBTITLE: break;
     default: throw FFmpegException("invalid codec_type of output stream");
