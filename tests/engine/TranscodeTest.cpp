@@ -332,6 +332,37 @@ TEST_F(TranscodeTest, TwoPassesAndVideoStatistics) {
   EXPECT_NE(last.find(" type= "), std::string::npos) << last;
 }
 
+// A second pass below what the first pass counted is refused before the encoder opens (the
+// library would crash the process): clearly below the bound, and on still pictures, where
+// only a trial open in a child process tells.
+TEST_F(TranscodeTest, TooLowSecondPassBitRateIsRefused) {
+  const std::string dir = ScratchDir();
+  const std::string still = dir + "/bars.avi";
+  int exitCode = -1;
+  RunCommand("ffmpeg -nostdin -v error -f lavfi -i smptebars=size=320x240:rate=25:duration=2 -c:v mpeg4 -q:v 3 '" +
+                 still + "' 2>&1",
+             &exitCode);
+  ASSERT_EQ(exitCode, 0);
+  for (const auto& [input, expected] : {std::pair{MediaPath("clip.avi"), "it needs at least"},
+                                        std::pair{still, "too low for the second pass"}}) {
+    SCOPED_TRACE(input);
+    const std::string prefix = dir + "/stats";
+    for (const auto& [pass, rate] : {std::pair{"1", "300k"}, std::pair{"2", "60k"}}) {
+      NewJob();
+      ASSERT_TRUE(job->OpenInputFile(input));
+      for (const auto& [name, value] :
+           TOptions{{"vcodec", "mpeg4"}, {"b", rate}, {"pass", pass}, {"passlogfile", prefix.c_str()}, {"an", "1"}})
+        job->ParseOption(name, value);
+      ASSERT_GT(job->OpenOutputFile(dir + "/pass" + pass + ".avi", false), 0) << job->LastError();
+      Run();
+      EXPECT_EQ(terminations, 1);
+    }
+    EXPECT_TRUE(job->ErrorOccurred());
+    EXPECT_FALSE(job->Finished());
+    EXPECT_NE(job->ErrorMessage().find(expected), std::string::npos) << job->ErrorMessage();
+  }
+}
+
 // With audio sync the output keeps the input's clock: a stream whose timestamps jump ahead
 // gets silence, the audio stays as long as the video.
 TEST_F(TranscodeTest, AudioSyncFillsAGapWithSilence) {
