@@ -1,6 +1,5 @@
 // Run-start setup, steps 1 to 4: the run tables, pairing output streams with their
 // sources, and stream copy or encoding set-up of every output stream.
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -23,22 +22,9 @@ bool InProgram(const AVFormatContext* ic, int streamIndex, int programId) {
   return false;
 }
 
-bool AttachedPicture(const TInputStream& in) { return (in.Stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
-
-// How well a stream serves as a source: the most frames (the container's count stands for
-// the frames read while probing, which the library no longer shows); where that is unknown
-// (0 in MKV and TS) the main stream is the one with the most pixels or channels, then the
-// highest bit rate, then the default one.
-std::array<std::int64_t, 4> SourceRank(const TInputStream& in) {
-  const AVCodecParameters* par = in.Stream->codecpar;
-  const std::int64_t size = par->codec_type == AVMEDIA_TYPE_VIDEO ? std::int64_t{par->width} * par->height
-                                                                  : par->ch_layout.nb_channels;
-  return {in.Stream->nb_frames, size, par->bit_rate, (in.Stream->disposition & AV_DISPOSITION_DEFAULT) != 0 ? 1 : 0};
-}
-
 // A cover-art output takes an attached picture; any other takes anything but one.
 bool Fits(const TOutputRun& o, const TInputStream& in) {
-  return in.Stream->codecpar->codec_type == o.Stream->codecpar->codec_type && AttachedPicture(in) == o.Out->CoverArt;
+  return in.Stream->codecpar->codec_type == o.Stream->codecpar->codec_type && AttachedPicture(in.Stream) == o.Out->CoverArt;
 }
 
 }  // namespace
@@ -155,8 +141,8 @@ void TTranscoder::PairStreams() {
           if (p_.ProgramId != 0 && !InProgram(job_.inputFiles_[in.FileIndex].get(), in.StreamIndex, p_.ProgramId))
             continue;
           if (job_.joinMode_ && in.FileIndex != slot) continue;
-          if (SourceRank(in) > best) {
-            best = SourceRank(in);
+          if (SourceRank(in.Stream) > best) {
+            best = SourceRank(in.Stream);
             source = static_cast<int>(k);
           }
         }

@@ -363,6 +363,29 @@ TEST_F(TranscodeTest, TooLowSecondPassBitRateIsRefused) {
   }
 }
 
+// A transport stream with two programs: the chosen program's streams are converted, and
+// without a choice the largest picture is the source (the container counts no frames).
+TEST_F(TranscodeTest, ProgramIdChoosesItsStreams) {
+  const struct {
+    const char* Program;
+    const char* Size;
+    const char* SampleRate;
+  } cases[] = {{"2", "96x64", "48000"}, {"1", "160x120", "44100"}, {nullptr, "160x120", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Program != nullptr ? c.Program : "none");
+    NewJob();
+    TOptions input;
+    if (c.Program != nullptr) input.emplace_back("programid", c.Program);
+    const std::string out = Convert("programs.ts", "program.mkv", {{"vcodec", "mpeg4"}, {"acodec", "mp2"}}, input);
+    ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
+    EXPECT_EQ(ProbeEntry(out, "stream=width", "v:0") + "x" + ProbeEntry(out, "stream=height", "v:0"), c.Size);
+    if (c.SampleRate != nullptr) {
+      EXPECT_EQ(ProbeEntry(out, "stream=sample_rate", "a:0"), c.SampleRate);
+    }
+    EXPECT_NEAR(Seconds(ProbeEntry(out, "format=duration")), 1.0, 0.15);
+  }
+}
+
 // With audio sync the output keeps the input's clock: a stream whose timestamps jump ahead
 // gets silence, the audio stays as long as the video.
 TEST_F(TranscodeTest, AudioSyncFillsAGapWithSilence) {
