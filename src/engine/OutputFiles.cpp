@@ -89,6 +89,11 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
     return -1;
   }
   if (outputCount_ >= maxFiles_) throw FFmpegException(Format("max output files %d reached", maxFiles_));
+  // A joined output takes a slot for every input.
+  if (join && inputCount_ > 1 && outputCount_ + inputCount_ > maxFiles_) {
+    lastError_ = Format("Cannot join %d input files: max output files %d reached", inputCount_, maxFiles_);
+    return -1;
+  }
 
   // 2, 3. The muxer, then its context.
   pending_.UseFilterGraph = !pending_.VideoFilters.empty();

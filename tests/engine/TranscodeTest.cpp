@@ -175,6 +175,33 @@ TEST_F(TranscodeTest, JoinContinuesTheFirstInput) {
   EXPECT_NEAR(frameNumbers.back(), 150, 2);
 }
 
+// A joined output takes a slot per input: a job with room for two files joins two inputs.
+TEST_F(TranscodeTest, JoinNeedsASlotPerInput) {
+  job = std::make_unique<TCustomFFmpeg>(2);
+  job->ResetOptions();
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("short.mp4"))) << job->LastError();
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("short.mp4"))) << job->LastError();
+  const std::string out = ScratchDir() + "/joined.mkv";
+  job->ParseOption("vcodec", "mpeg4");
+  ASSERT_EQ(job->OpenOutputFile(out, true), 2) << job->LastError();
+  Run();
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_NEAR(Seconds(ProbeEntry(out, "format=duration")), 2.0, 0.2);
+
+  // Beside another output there is no room: refused, and the other output still converts.
+  job = std::make_unique<TCustomFFmpeg>(2);
+  job->ResetOptions();
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("short.mp4"))) << job->LastError();
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("short.mp4"))) << job->LastError();
+  const std::string single = ScratchDir() + "/single.mkv";
+  ASSERT_EQ(job->OpenOutputFile(single, false), 1) << job->LastError();
+  EXPECT_EQ(job->OpenOutputFile(out, true), -1);
+  EXPECT_EQ(job->LastError(), "Cannot join 2 input files: max output files 2 reached");
+  Run();
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_NEAR(Seconds(ProbeEntry(single, "format=duration")), 1.0, 0.2);
+}
+
 TEST_F(TranscodeTest, StoppedRunLeavesAPlayableFile) {
   ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi")));
   const std::string out = ScratchDir() + "/stopped.mp4";
