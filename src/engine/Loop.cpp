@@ -1,5 +1,6 @@
 // The run outline and one iteration of the transcoding loop: choosing the input, reading a
 // packet, timestamps, the join-mode segment switch, draining and the trailers.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,10 @@ void TCustomFFmpeg::TranscodeLoop() {
 
 void TTranscoder::Run() {
   // Run-start setup.
+  // The total is what will be written: from the output's start time on (a total that came
+  // from the recording time already is).
+  if (p_.StartTime > 0 && job_.totalDuration_ > 0 && job_.totalDuration_ != p_.RecordingTime)
+    job_.totalDuration_ = std::max<std::int64_t>(job_.totalDuration_ - p_.StartTime, 0);
   SetUpTables();
   PairStreams();
   for (TOutputRun& o : outputs_) SetUpStream(o);

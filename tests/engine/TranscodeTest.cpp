@@ -280,6 +280,20 @@ TEST_F(TranscodeTest, ProgressComesAtIntervalsAndOnceAtTheEnd) {
   EXPECT_TRUE(Logged(llVerbose, "video:"));
 }
 
+// With an output start the total is what remains after it: the last report reaches it.
+TEST_F(TranscodeTest, ProgressWithAStartTimeReachesTheTotal) {
+  std::int64_t time = -1, total = -1;
+  job->DoProgress = [&](TCustomFFmpeg*, int, int, int, float, float, std::int64_t, std::int64_t t,
+                        std::int64_t all) {
+    time = t;
+    total = all;
+  };
+  Convert("clip.avi", "late.avi", {{"vcodec", "mpeg4"}, {"ss", "2"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_NEAR(static_cast<double>(total), 1e6, 1e5);
+  EXPECT_NEAR(static_cast<double>(time), static_cast<double>(total), 1e5);
+}
+
 // An audio-only job reports no frames and no quantiser.
 TEST_F(TranscodeTest, AudioOnlyProgressHasNoFrames) {
   std::vector<int> frames;
@@ -430,6 +444,15 @@ TEST_F(TranscodeTest, SubtitlesKeepTheirTimes) {
   const std::string srt = RunCommand("ffmpeg -v error -i '" + out + "' -map 0:s -f srt -");
   EXPECT_NE(srt.find("00:00:00,500 --> 00:00:01,500\nHello"), std::string::npos) << srt;
   EXPECT_NE(srt.find("00:00:02,000 --> 00:00:02,800\nWorld"), std::string::npos) << srt;
+
+  // From one second on, the cue moves with the pictures; the one before is gone.
+  NewJob();
+  const std::string late = Convert("subtitled.mkv", "late.mkv", {{"vcodec", "mpeg4"}, {"ss", "1"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_NEAR(Seconds(ProbeEntry(late, "stream=start_time", "v:0")), 0.0, 0.05);
+  const std::string shifted = RunCommand("ffmpeg -v error -i '" + late + "' -map 0:s -f srt -");
+  EXPECT_NE(shifted.find("00:00:01,000 --> 00:00:01,800\nWorld"), std::string::npos) << shifted;
+  EXPECT_EQ(shifted.find("Hello"), std::string::npos) << shifted;
 }
 
 // Pictures are cropped and scaled, or pass the filter graph, before they are encoded; the
