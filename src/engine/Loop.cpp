@@ -69,6 +69,10 @@ int TTranscoder::ChooseInput() {
     }
     return segment_;
   }
+  // A job of single pictures ends once each has its picture.
+  if (std::all_of(outputs_.begin(), outputs_.end(),
+                  [](const TOutputRun& o) { return o.Out->SinglePicture && o.Out->FrameNumber >= 1; }))
+    return -1;
   double ipstMin = 1e100, optsMin = 1e100;
   int file = -1;
   for (const TOutputRun& o : outputs_) {

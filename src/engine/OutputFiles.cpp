@@ -222,6 +222,13 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
   oc->max_delay = static_cast<int>(pending_.MuxMaxDelay * AV_TIME_BASE);
   SetMuxerOption(oc, "preload", static_cast<std::int64_t>(pending_.MuxPreload * AV_TIME_BASE));
   SetMuxerOption(oc, "loop", pending_.LoopOutput);
+  // An image name without a number is one picture: the first is written (later ones would
+  // need a number), and the muxer is told it updates a single file.
+  if (std::strcmp(format->name, "image2") == 0 && lib::av_filename_number_test(libraryName.c_str()) == 0) {
+    SetMuxerOption(oc, "update", 1);
+    for (auto& s : outputStreams_)
+      if (s->FileIndex == fileIndex && s->Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) s->SinglePicture = true;
+  }
   oc->flags |= AVFMT_FLAG_NONBLOCK;
   AVDictionary* privateRaw = nullptr;
   if (holders_->ApplyToFormat(oc, AV_OPT_FLAG_ENCODING_PARAM, format->name, &privateRaw) < 0)

@@ -81,7 +81,7 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
     out.SyncPosition = std::llround(sync);
   }
   // 3.
-  nb = std::min(nb, p_.MaxFrames[fkVideo] - out.FrameNumber);
+  nb = std::min(nb, (out.SinglePicture ? 1 : p_.MaxFrames[fkVideo]) - out.FrameNumber);
   if (nb <= 0) return;
   // 4.
   AVFrame* final = picture;

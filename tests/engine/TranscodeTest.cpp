@@ -340,6 +340,19 @@ TEST_F(TranscodeTest, MuxersReopenUnicodeNames) {
   EXPECT_EQ(ProbeEntry(dir + "/图片004.png", "stream=codec_name", "v:0"), "");
 }
 
+// An image name without a number is one picture: the first, and the run finishes.
+TEST_F(TranscodeTest, ASingleImageNameGetsTheFirstPicture) {
+  for (const char* name : {"still.png", "still.jpg"}) {
+    SCOPED_TRACE(name);
+    NewJob();
+    const std::string out = Convert("clip.avi", name, {});
+    EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+    EXPECT_FALSE(job->ErrorOccurred()) << job->ErrorMessage();
+    EXPECT_EQ(ProbeEntry(out, "stream=width", "v:0"), "320");
+    EXPECT_EQ(CountedFrames(out), 1);
+  }
+}
+
 // The first pass writes the statistics file the second reads; the video statistics file
 // gets one line per encoded picture.
 TEST_F(TranscodeTest, TwoPassesAndVideoStatistics) {
