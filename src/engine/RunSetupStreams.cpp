@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "EncoderSize.h"
 #include "Transcoder.h"
 #include "runtime/FFmpegLogger.h"
 
@@ -229,6 +230,13 @@ void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
     case AVMEDIA_TYPE_VIDEO: {
       if (enc->pix_fmt == AV_PIX_FMT_NONE)
         throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
+      {
+        const int width = enc->width, height = enc->height;
+        if (FitEncoderSize(enc))
+          GetLogger().Log(&job_, llWarning, "The %s encoder does not take %dx%d pictures: encoding %dx%d instead",
+                          o.Out->Codec != nullptr ? o.Out->Codec->name : "video", width, height, enc->width,
+                          enc->height);
+      }
       const AVCodecContext* dec = in.In->Decoder.get();
       const AVStream* ist = in.In->Stream;
       TVideoChainSetup setup;

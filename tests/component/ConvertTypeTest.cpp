@@ -138,6 +138,19 @@ TEST(ConvertTypeProgram, CoverArtStaysACover) {
   EXPECT_EQ(ProbeEntry(sound, "stream=codec_name", "v:0"), "");
 }
 
+// RealVideo 1.0 takes multiples of 16 only: a 360x288 source becomes 352x288, said in the log.
+TEST(ConvertTypeProgram, ASizeTheEncoderRefusesIsRounded) {
+  const std::string out = qv::test::ScratchDir();
+  int status = -1;
+  const std::string log = Convert(kProgram, "--type 15 '" + MediaPath("pal360.mp4") + "' -o '" + out + "'", &status);
+  ASSERT_EQ(status, 0) << log;
+  EXPECT_NE(log.find("does not take 360x288 pictures: encoding 352x288"), std::string::npos) << log;
+  const std::string file = out + "/pal360.rm";
+  EXPECT_EQ(ProbeEntry(file, "stream=codec_name", "v:0"), "rv10");
+  EXPECT_EQ(ProbeEntry(file, "stream=width", "v:0") + "x" + ProbeEntry(file, "stream=height", "v:0"), "352x288");
+  EXPECT_NEAR(std::atof(ProbeEntry(file, "format=duration").c_str()), 1.0, 0.15);
+}
+
 TEST(ConvertTypeProgram, WithoutAFolderOutputsGoToTheStoredOutPath) {
   // A copy of the program in a folder of its own, so that its system.ini is this test's.
   const std::string scratch = qv::test::ScratchDir();
