@@ -327,8 +327,12 @@ class TCustomFFmpeg {
   // its library; false leaves lastError_ as FindCodec set it.
   bool FindEncoderAdapter(const std::string& name, AVMediaType type);
   const AVCodec* FindDecoderForInput(const std::string& name, AVMediaType type, THolderType holder);
+  // Discards every stream but those of program Id; false when the file has no such program.
+  static bool SelectProgram(AVFormatContext* ic, int id);
   void ReadInputStreams(AVFormatContext* ic, int fileIndex);
   void RewindAfterAnalysis(AVFormatContext* ic);
+  // A copy of an input's attached picture (the cover art), paired with it at run start.
+  void NewCoverStream(AVFormatContext* oc, int fileIndex);
   TOutputStream& NewStreamRecord(AVFormatContext* oc, int fileIndex, AVMediaType type, TFrameKind kind);
   // The encoder by name (stored in the output codecs), else the format's guess; *id the codec.
   // With Adapter given, an encoder adapter may answer the name: null with *Adapter true.

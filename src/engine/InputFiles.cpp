@@ -134,25 +134,11 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   InputContextPtr input(ic);
 
   // 7. Program selection.
-  if (pending_.ProgramId != 0) {
-    const int wanted = pending_.ProgramId;
-    pending_.ProgramId = 0;
-    bool found = false;
-    for (unsigned s = 0; s < ic->nb_streams; ++s) ic->streams[s]->discard = AVDISCARD_ALL;
-    for (unsigned p = 0; p < ic->nb_programs; ++p) {
-      AVProgram* program = ic->programs[p];
-      if (program->id != wanted) {
-        program->discard = AVDISCARD_ALL;
-        continue;
-      }
-      found = true;
-      for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
-        ic->streams[program->stream_index[k]]->discard = AVDISCARD_DEFAULT;
-    }
-    if (!found) {
-      lastError_ = "Specified program id not found";
-      return false;
-    }
+  const int wantedProgram = pending_.ProgramId;
+  pending_.ProgramId = 0;
+  if (wantedProgram != 0 && !SelectProgram(ic, wantedProgram)) {
+    lastError_ = "Specified program id not found";
+    return false;
   }
 
   // 8. Looping an input is the loop's business: the format context no longer has a flag.
@@ -165,6 +151,9 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     GetLogger().Log(this, llVerbose, "%s", lastError_.c_str());
     return false;
   }
+  // Streams the probe found only while reading (a transport stream's later tables) belong
+  // to their programs too.
+  if (wantedProgram != 0) SelectProgram(ic, wantedProgram);
 
   // 9. The seek to the start time.
   std::int64_t timestamp = pending_.StartTime;
@@ -198,6 +187,23 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   return true;
 }
 
+bool TCustomFFmpeg::SelectProgram(AVFormatContext* ic, int id) {
+  bool found = false;
+  for (unsigned s = 0; s < ic->nb_streams; ++s) ic->streams[s]->discard = AVDISCARD_ALL;
+  for (unsigned p = 0; p < ic->nb_programs; ++p) {
+    AVProgram* program = ic->programs[p];
+    if (program->id != id) {
+      program->discard = AVDISCARD_ALL;
+      continue;
+    }
+    found = true;
+    program->discard = AVDISCARD_DEFAULT;
+    for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
+      ic->streams[program->stream_index[k]]->discard = AVDISCARD_DEFAULT;
+  }
+  return found;
+}
+
 void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
   const AVCodec* forcedVideo = ic->video_codec;
   const AVCodec* forcedAudio = ic->audio_codec;
@@ -205,9 +211,14 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
   auto appendInputCodec = [this](const AVCodec* codec) {
     if (inputCodecCount_ < static_cast<int>(inputCodecs_.size())) inputCodecs_[inputCodecCount_++] = codec;
   };
+  // The pending picture and sound settings describe the stream the run will take as the
+  // source: not one of a program not chosen, not a cover, and the best ranked (of equals
+  // the last, as before).
+  std::array<std::int64_t, 4> bestVideo{-1, -1, -1, -1}, bestAudio{-1, -1, -1, -1};
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
     AVStream* st = ic->streams[i];
     const AVCodecParameters* par = st->codecpar;
+    const bool chosenProgram = st->discard != AVDISCARD_ALL;
     auto record = std::make_unique<TInputStream>();
     record->FileIndex = fileIndex;
     record->StreamIndex = static_cast<int>(i);
@@ -238,6 +249,12 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
     switch (par->codec_type) {
       case AVMEDIA_TYPE_VIDEO: {
         holders_->ApplyToCodec(dec, htVideo, kDecodeVideo, decoderName, &privateOptions);
+        appendInputCodec(forcedVideo);
+        // A stream of a program not chosen stays discarded.
+        if (pending_.VideoDisable) st->discard = AVDISCARD_ALL;
+        else if (st->discard != AVDISCARD_ALL) st->discard = static_cast<AVDiscard>(pending_.VideoDiscard);
+        if (!chosenProgram || AttachedPicture(st) || SourceRank(st) < bestVideo) break;
+        bestVideo = SourceRank(st);
         pending_.FrameHeight = par->height;
         pending_.FrameWidth = par->width;
         const AVRational sar = st->sample_aspect_ratio.num != 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
@@ -262,17 +279,20 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
                           "%2.2f (%d/%d)",
                           i, Q2D(codecRate), codecRate.num, codecRate.den, Q2D(real), real.num, real.den);
         pending_.FrameRate = {real.num, real.den};
-        appendInputCodec(forcedVideo);
-        st->discard = pending_.VideoDisable ? AVDISCARD_ALL : static_cast<AVDiscard>(pending_.VideoDiscard);
         break;
       }
       case AVMEDIA_TYPE_AUDIO: {
         holders_->ApplyToCodec(dec, htAudio, kDecodeAudio, decoderName, &privateOptions);
+        appendInputCodec(forcedAudio);
+        if (!chosenProgram || SourceRank(st) < bestAudio) {
+          if (pending_.AudioDisable) st->discard = AVDISCARD_ALL;
+          break;
+        }
+        bestAudio = SourceRank(st);
         pending_.AudioChannels = par->ch_layout.nb_channels;
         pending_.ChannelLayout = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
         pending_.AudioSampleRate = par->sample_rate;
         pending_.AudioSampleFmt = par->format;
-        appendInputCodec(forcedAudio);
         if (pending_.AudioDisable) st->discard = AVDISCARD_ALL;
         break;
       }

@@ -1,5 +1,6 @@
 // The run outline and one iteration of the transcoding loop: choosing the input, reading a
 // packet, timestamps, the join-mode segment switch, draining and the trailers.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,10 @@ void TCustomFFmpeg::TranscodeLoop() {
 
 void TTranscoder::Run() {
   // Run-start setup.
+  // The total is what will be written: from the output's start time on (a total that came
+  // from the recording time already is).
+  if (p_.StartTime > 0 && job_.totalDuration_ > 0 && job_.totalDuration_ != p_.RecordingTime)
+    job_.totalDuration_ = std::max<std::int64_t>(job_.totalDuration_ - p_.StartTime, 0);
   SetUpTables();
   PairStreams();
   for (TOutputRun& o : outputs_) SetUpStream(o);
@@ -72,6 +77,10 @@ int TTranscoder::ChooseInput() {
     }
     return segment_;
   }
+  // A job of single pictures ends once each has its picture.
+  if (std::all_of(outputs_.begin(), outputs_.end(),
+                  [](const TOutputRun& o) { return o.Out->SinglePicture && o.Out->FrameNumber >= 1; }))
+    return -1;
   double ipstMin = 1e100, optsMin = 1e100;
   int file = -1;
   for (const TOutputRun& o : outputs_) {

@@ -20,13 +20,16 @@ namespace {
 // Which kinds of stream the open inputs have.
 struct TInputKinds {
   bool Video = false, Audio = false, Subtitle = false;
+  bool Cover = false;  // an attached picture (cover art), which is no video to encode
 };
 
 TInputKinds KindsOf(const AVFormatContext* ic) {
   TInputKinds kinds;
   for (unsigned s = 0; s < ic->nb_streams; ++s) {
     switch (ic->streams[s]->codecpar->codec_type) {
-      case AVMEDIA_TYPE_VIDEO: kinds.Video = true; break;
+      case AVMEDIA_TYPE_VIDEO:
+        ((ic->streams[s]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0 ? kinds.Cover : kinds.Video) = true;
+        break;
       case AVMEDIA_TYPE_AUDIO: kinds.Audio = true; break;
       case AVMEDIA_TYPE_SUBTITLE: kinds.Subtitle = true; break;
       case AVMEDIA_TYPE_DATA:
@@ -35,6 +38,22 @@ TInputKinds KindsOf(const AVFormatContext* ic) {
     }
   }
   return kinds;
+}
+
+// A container for sound whose only pictures are covers: its default picture codec is a
+// still-image one (MP3, FLAC).
+bool AudioOnlyContainer(const AVOutputFormat* format) {
+  const AVCodecID v = format->video_codec;
+  return format->audio_codec != AV_CODEC_ID_NONE &&
+         (v == AV_CODEC_ID_PNG || v == AV_CODEC_ID_MJPEG || v == AV_CODEC_ID_BMP);
+}
+
+// Muxers that store an attached picture as real cover art; the others would make it a
+// one-picture video stream or refuse it.
+bool HoldsCoverArt(const AVOutputFormat* format) {
+  for (const char* name : {"mp3", "flac", "mp4", "ipod"})
+    if (std::strcmp(format->name, name) == 0) return true;
+  return false;
 }
 
 // The moment of the recording as the muxers' creation time (the format context has no
@@ -139,6 +158,11 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
     return -1;
   }
   if (outputCount_ >= maxFiles_) throw FFmpegException(Format("max output files %d reached", maxFiles_));
+  // A joined output takes a slot for every input.
+  if (join && inputCount_ > 1 && outputCount_ + inputCount_ > maxFiles_) {
+    lastError_ = Format("Cannot join %d input files: max output files %d reached", inputCount_, maxFiles_);
+    return -1;
+  }
 
   // 2, 3. The muxer, then its context.
   pending_.UseFilterGraph = !pending_.VideoFilters.empty();
@@ -172,7 +196,10 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
   // 5. A live feed from an "ffm" server is not possible: this library generation has no ffm.
 
   // 6. The kinds of stream.
-  bool useVideo = pending_.VideoStreamCopy || format->video_codec != AV_CODEC_ID_NONE || !pending_.VideoCodecName.empty();
+  // A sound container gets video only when it is asked for.
+  bool useVideo = pending_.VideoStreamCopy || !pending_.VideoCodecName.empty() ||
+                  (format->video_codec != AV_CODEC_ID_NONE && !AudioOnlyContainer(format));
+  bool useCover = HoldsCoverArt(format);
   bool useAudio = pending_.AudioStreamCopy || format->audio_codec != AV_CODEC_ID_NONE || !pending_.AudioCodecName.empty();
   bool useSubtitle =
       pending_.SubtitleStreamCopy || format->subtitle_codec != AV_CODEC_ID_NONE || !pending_.SubtitleCodecName.empty();
@@ -184,11 +211,19 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
       kinds.Video |= k.Video;
       kinds.Audio |= k.Audio;
       kinds.Subtitle |= k.Subtitle;
+      kinds.Cover |= k.Cover;
     }
     useVideo &= kinds.Video;
     useAudio &= kinds.Audio;
     useSubtitle &= kinds.Subtitle;
+    // Cover art is kept where the container can hold it when no real video goes there;
+    // it is never encoded as a video.
+    useCover &= kinds.Cover && !useVideo;
+  } else {
+    useCover = false;
   }
+  // Disabling video keeps the cover: sound types disable video, and a user converting a
+  // song expects its cover to stay.
   useVideo &= !pending_.VideoDisable;
   useAudio &= !pending_.AudioDisable;
   useSubtitle &= !pending_.SubtitleDisable;
@@ -199,6 +234,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
     void (TCustomFFmpeg::*Create)(AVFormatContext*, int);
     const char* Failure;
   } kinds[] = {{useVideo, &TCustomFFmpeg::NewVideoStream, "new_video_stream"},
+               {useCover, &TCustomFFmpeg::NewCoverStream, "new_video_stream"},
                {useAudio, &TCustomFFmpeg::NewAudioStream, "new_audio_stream"},
                {useSubtitle, &TCustomFFmpeg::NewSubtitleStream, "new_subtitle_stream"}};
   for (const auto& kind : kinds) {
@@ -262,6 +298,13 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
   oc->max_delay = static_cast<int>(pending_.MuxMaxDelay * AV_TIME_BASE);
   SetMuxerOption(oc, "preload", static_cast<std::int64_t>(pending_.MuxPreload * AV_TIME_BASE));
   SetMuxerOption(oc, "loop", pending_.LoopOutput);
+  // An image name without a number is one picture: the first is written (later ones would
+  // need a number), and the muxer is told it updates a single file.
+  if (std::strcmp(format->name, "image2") == 0 && lib::av_filename_number_test(libraryName.c_str()) == 0) {
+    SetMuxerOption(oc, "update", 1);
+    for (auto& s : outputStreams_)
+      if (s->FileIndex == fileIndex && s->Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) s->SinglePicture = true;
+  }
   oc->flags |= AVFMT_FLAG_NONBLOCK;
   AVDictionary* privateRaw = nullptr;
   if (holders_->ApplyToFormat(oc, AV_OPT_FLAG_ENCODING_PARAM, format->name, &privateRaw) < 0)

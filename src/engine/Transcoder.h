@@ -112,7 +112,9 @@ class TTranscoder {
   // One picture of the frame chain for one output stream: cropping and scaling or the
   // filter graph, then the sync rules and the encoder. Picture null: the end of the stream.
   void VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture);
-  void VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled);
+  // Pts: the picture's time in microseconds, which drives the duplicate and drop rules.
+  void VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled, std::int64_t pts);
+  std::int64_t FilteredTime(const TOutputRun& o, const TInputRun& in, const AVFrame* filtered) const;
   // AudioOutput.cpp
   void AudioOutput(TOutputRun& o, TInputRun& in, AVFrame* frame);
   void MakeResampler(TOutputRun& o, const AVFrame* frame);

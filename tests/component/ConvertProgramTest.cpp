@@ -31,6 +31,23 @@ bool Decodes(const std::string& file) {
   return status == 0;
 }
 
+// Relative names with a colon are local files, not URLs of an unknown protocol: as input,
+// as output and for the probe; a URL the user writes still works.
+TEST(ConvertProgram, NamesWithAColonAreFiles) {
+  const std::string dir = ScratchDir();
+  std::filesystem::copy_file(MediaPath("short.mp4"), dir + "/a:b.mp4");
+  int status = -1;
+  std::string log = RunCommand("cd '" + dir + "' && '" + kProgram + "' a:b.mp4 --vcodec mpeg4 -o out:1.mkv 2>&1", &status);
+  ASSERT_EQ(status, 0) << log;
+  EXPECT_NEAR(Duration(dir + "/out:1.mkv"), 1.0, 0.15);
+  log = RunCommand("cd '" + dir + "' && '" + kProgram + "' --info a:b.mp4 2>&1", &status);
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_NE(log.find("h264"), std::string::npos) << log;
+  log = Convert("--info 'file:" + MediaPath("short.mp4") + "'", &status);
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_NE(log.find("h264"), std::string::npos) << log;
+}
+
 TEST(ConvertProgram, AFolderOfMixedFilesOnTwoThreads) {
   const std::string out = ScratchDir() + "/out";
   std::string inputs;

@@ -112,6 +112,45 @@ TEST(ConvertTypeProgram, AmrIsListedAvailableAndConverts) {
   EXPECT_EQ(std::filesystem::file_size(file), 6u + 50u * 32u);
 }
 
+// Cover art is no video: sound with a cover converts to a video type and to a sound type,
+// the cover kept where the container holds one; a sound container gets no video unless asked.
+TEST(ConvertTypeProgram, CoverArtStaysACover) {
+  const std::string out = qv::test::ScratchDir();
+  for (const char* input : {"cover.mp3", "cover.m4a"}) {
+    for (const auto& [type, ext] : {std::pair{"510", ".mp4"}, std::pair{"200", ".mp3"}}) {
+      SCOPED_TRACE(std::string(input) + " type " + type);
+      const std::string folder = out + "/" + input + "-" + type;
+      int status = -1;
+      const std::string log = Convert(kProgram, std::string("--type ") + type + " '" + MediaPath(input) + "' -o '" +
+                                                    folder + "'", &status);
+      ASSERT_EQ(status, 0) << log;
+      const std::string file = folder + "/cover" + ext;
+      EXPECT_NEAR(std::atof(ProbeEntry(file, "stream=duration", "a:0").c_str()), 2.0, 0.1);
+      EXPECT_EQ(ProbeEntry(file, "stream=codec_name", "v:0"), "png");
+      EXPECT_EQ(ProbeEntry(file, "stream_disposition=attached_pic", "v:0"), "1");
+    }
+  }
+  int status = -1;
+  const std::string sound = out + "/sound.mp3";
+  const std::string log = Convert(kProgram, "'" + MediaPath("clip.mp4") + "' -o '" + sound + "'", &status);
+  ASSERT_EQ(status, 0) << log;
+  EXPECT_EQ(ProbeEntry(sound, "stream=codec_name", "a:0"), "mp3");
+  EXPECT_EQ(ProbeEntry(sound, "stream=codec_name", "v:0"), "");
+}
+
+// RealVideo 1.0 takes multiples of 16 only: a 360x288 source becomes 352x288, said in the log.
+TEST(ConvertTypeProgram, ASizeTheEncoderRefusesIsRounded) {
+  const std::string out = qv::test::ScratchDir();
+  int status = -1;
+  const std::string log = Convert(kProgram, "--type 15 '" + MediaPath("pal360.mp4") + "' -o '" + out + "'", &status);
+  ASSERT_EQ(status, 0) << log;
+  EXPECT_NE(log.find("does not take 360x288 pictures: encoding 352x288"), std::string::npos) << log;
+  const std::string file = out + "/pal360.rm";
+  EXPECT_EQ(ProbeEntry(file, "stream=codec_name", "v:0"), "rv10");
+  EXPECT_EQ(ProbeEntry(file, "stream=width", "v:0") + "x" + ProbeEntry(file, "stream=height", "v:0"), "352x288");
+  EXPECT_NEAR(std::atof(ProbeEntry(file, "format=duration").c_str()), 1.0, 0.15);
+}
+
 TEST(ConvertTypeProgram, WithoutAFolderOutputsGoToTheStoredOutPath) {
   // A copy of the program in a folder of its own, so that its system.ini is this test's.
   const std::string scratch = qv::test::ScratchDir();
