@@ -212,6 +212,10 @@ class TCustomFFmpeg {
   std::string WarningMessage() const;
   bool JoinMode() const { return joinMode_; }
   const std::string& LastError() const { return lastError_; }
+  // Each option ParseOption's generic path refused (an unknown name, a value the holder
+  // would not take), in the library's words. A caller that must not run with an option
+  // dropped (the command line) checks it; the job itself goes on without them.
+  const std::vector<std::string>& RefusedOptions() const { return refusedOptions_; }
   std::int64_t TotalDuration() const { return totalDuration_; }
 
   // Microseconds between progress reports, and between two preview pictures.
@@ -293,6 +297,8 @@ class TCustomFFmpeg {
   std::atomic<bool> errorOccurred_{false};
   bool joinMode_ = false;
   std::string lastError_;
+  std::vector<std::string> refusedOptions_;
+  std::string lastRefusal_;  // why the last generic set failed
   std::int64_t totalDuration_ = -1;
 
  private:

@@ -14,8 +14,16 @@ namespace {
 
 TConvertArgs Parse(std::vector<std::string> args) { return ParseConvertArgs(args); }
 
+// Parsed, then checked with the libraries as the program does once they are loaded.
+TConvertArgs Resolve(std::vector<std::string> args) {
+  qv::test::LoadEncoderLibraries();
+  TConvertArgs a = ParseConvertArgs(args);
+  ResolveWithLibraries(a);
+  return a;
+}
+
 TEST(ConvertArgs, OptionsMapOntoTheOutputRecord) {
-  const TConvertArgs a = Parse({"a.avi", "b.mp4", "-o", "out", "--vcodec", "mpeg4", "--acodec", "mp2", "--size",
+  const TConvertArgs a = Resolve({"a.avi", "b.mp4", "-o", "out", "--vcodec", "mpeg4", "--acodec", "mp2", "--size",
                                 "320x240", "--rate", "25", "--vb", "816k", "--ab", "1M", "--ar", "22050", "--ac", "1",
                                 "--start", "1.5", "--duration", "00:01:02.250", "--target", "dvd-ntsc", "--format",
                                 "avi", "--set", "g=12", "--set", "qmin=3", "--jobs", "2", "--priority", "lower",
@@ -57,7 +65,23 @@ TEST(ConvertArgs, DefaultsAndTheExtensionOfAFormat) {
   EXPECT_EQ(Parse({"a", "-o", "d", "--ext", ".webm"}).Extension, "webm");
   EXPECT_EQ(Parse({"a", "-o", "d", "--target", "vcd-pal"}).Options.TargetNorm, 1);
   EXPECT_EQ(Parse({"a", "-o", "d", "--target", "svcd"}).Options.Target, 2);
-  EXPECT_EQ(Parse({"--info", "x.avi"}).InfoFile, "x.avi");
+  EXPECT_TRUE(Parse({"--info", "x.avi", "y.avi"}).Info);
+  EXPECT_EQ(Parse({"--info", "x.avi", "y.avi"}).Inputs, (std::vector<std::string>{"x.avi", "y.avi"}));
+  // --opt=value, and -- before names that look like options.
+  TConvertArgs eq = Parse({"--vcodec=mpeg4", "--set=crf=20", "-o", "d", "--", "-odd.avi", "--vn"});
+  EXPECT_EQ(eq.Options.VideoCodec, "mpeg4");
+  EXPECT_EQ(eq.Options.ExtOptions, "crf=20");
+  EXPECT_EQ(eq.Inputs, (std::vector<std::string>{"-odd.avi", "--vn"}));
+  EXPECT_FALSE(eq.Options.DisableVideo);
+  // Sizes and times as the libraries read them, codec names as their preferred encoders.
+  TConvertArgs lib = Resolve({"a", "-o", "d", "--size", "hd720", "--start", "2s", "--duration", "1500ms",
+                              "--acodec", "mp2"});
+  EXPECT_EQ(lib.Options.FrameSize, "1280x720");
+  EXPECT_EQ(lib.Options.StartTime, 2000000);
+  EXPECT_EQ(lib.Options.RecordingTime, 1500000);
+  EXPECT_EQ(lib.Options.AudioCodec, "mp2");
+  EXPECT_EQ(Resolve({"a", "-o", "d", "--vcodec", "mpeg2video"}).Options.VideoCodec, "mpeg2video");
+  EXPECT_EQ(Resolve({"a", "-o", "d", "--vcodec", "flv1"}).Options.VideoCodec, "flv");
   EXPECT_TRUE(Parse({"--help"}).Help);
 }
 
@@ -74,12 +98,17 @@ TEST(ConvertArgs, MistakesAreRefusedWithTheirReason) {
       {{"a", "-o", "b", "--target", "bluray"}, "--target"},
       {{"a", "-o", "b", "--size", "320"}, "--size"},
       {{"a", "-o", "b", "--start", "1:75"}, "--start"},
+      {{"a", "-o", "b", "--duration", "-5"}, "--duration"},
+      {{"a", "-o", "b", "--loglevel", "loud"}, "quiet, panic, fatal, error, warning, info, verbose, debug"},
+      {{"a", "-o", "b", "--overwrite", "--skip-existing"}, "one or the other"},
+      {{"a", "-o", "b", "--vn", "--an"}, "nothing would be left"},
+      {{"--info"}, "--info: no file"},
       {{"a", "-o", "b", "--set", "novalue"}, "--set"},
       {{"a", "-o", "b", "--frobnicate"}, "unknown option --frobnicate"},
   };
   for (const auto& [args, reason] : cases) {
     try {
-      ParseConvertArgs(args);
+      Resolve(args);
       ADD_FAILURE() << "accepted: " << reason;
     } catch (const std::invalid_argument& e) {
       EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
@@ -88,6 +117,7 @@ TEST(ConvertArgs, MistakesAreRefusedWithTheirReason) {
 }
 
 TEST(ConvertArgs, BitsAndTimes) {
+  qv::test::LoadEncoderLibraries();
   EXPECT_EQ(ParseBits("64000"), 64000);
   EXPECT_EQ(ParseBits("128k"), 128000);
   EXPECT_EQ(ParseBits("1.5M"), 1500000);
@@ -97,8 +127,10 @@ TEST(ConvertArgs, BitsAndTimes) {
   EXPECT_EQ(ParseTime("12.5"), 12500000);
   EXPECT_EQ(ParseTime("01:02:03.004"), 3723004000);
   EXPECT_EQ(ParseTime("02:03"), 123000000);
+  EXPECT_EQ(ParseTime("2s"), 2000000);
+  EXPECT_EQ(ParseTime("250ms"), 250000);
   EXPECT_FALSE(ParseTime("1:2:3:4").has_value());
-  EXPECT_FALSE(ParseTime("1.5:00").has_value());
+  EXPECT_FALSE(ParseTime("-3").has_value());
   EXPECT_FALSE(ParseTime("abc").has_value());
   EXPECT_FALSE(ParseTime("123456789012345678901234567890").has_value()) << "out of range, not wrapped";
   EXPECT_FALSE(ParseTime("99999999:00:00").has_value());

@@ -77,9 +77,10 @@ TEST(ConvertTypeProgram, ATypeWithEntriesChosenByCaption) {
   ASSERT_EQ(status, 0) << log;
   for (const char* name : {"short.mpg", "short(New_1).mpg"})
     EXPECT_EQ(ProbeEntry(out + "/new/sub/" + name, "stream=codec_name", "v:0"), "mpeg1video") << name;
+  // One input and a file name: that file (an existing one gets a new name).
   log = Convert(kProgram, "--type 21 '" + MediaPath("short.mp4") + "' -o '" + file + "'", &status);
-  EXPECT_EQ(status, 2);
-  EXPECT_NE(log.find("-o: with --type, a folder"), std::string::npos) << log;
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_EQ(ProbeEntry(out + "/clip(New_1).mp4", "stream=codec_name", "v:0"), "mpeg1video");
 
   // A cut past the end is refused with the dialog's own message.
   log = Convert(kProgram, "--type 4 --cut 00:00:01-00:00:09 '" + MediaPath("clip.mp4") + "' -o '" + out + "'", &status);

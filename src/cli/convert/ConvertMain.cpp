@@ -20,6 +20,7 @@
 #include "TypeTasks.h"
 #include "component/Encorix.h"
 #include "runtime/FFmpegLogger.h"
+#include "runtime/LibraryEntries.h"
 #include "runtime/LogLevel.h"
 #include "runtime/MainThread.h"
 #include "runtime/RuntimeStartup.h"
@@ -29,6 +30,7 @@ namespace {
 
 // Lock-free, so safe to change in a signal handler.
 std::atomic<int> gInterrupts{0};
+std::atomic<int> gSignal{0};  // the first that asked for the stop: the exit status says which
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // The outputs that did not exist before the run, for the abort: filled before the handler is
@@ -47,12 +49,24 @@ void RemoveEmptyFreshOutputs() {
   }
 }
 
-void OnInterrupt(int) {
+void OnInterrupt(int signal) {
   // The first asks for a clean stop (the main loop sees it); the second gives up at once.
+  int none = 0;
+  gSignal.compare_exchange_strong(none, signal);
   if (++gInterrupts >= 2) {
     RemoveEmptyFreshOutputs();
-    _exit(130);
+    _exit(128 + gSignal.load());
   }
+}
+
+// Library lines start "[name @ address]"; a space after it keeps the text readable.
+std::string SpacedLogLine(std::string line) {
+  if (line.size() > 1 && line[0] == '[') {
+    const std::size_t close = line.find(']');
+    if (close != std::string::npos && line.find(" @ ") < close && close + 1 < line.size() && line[close + 1] != ' ')
+      line.insert(close + 1, " ");
+  }
+  return line;
 }
 
 void InstallInterruptHandler() {
@@ -72,18 +86,42 @@ struct TTask {
   std::string Input, Output;
 };
 
-int PrintInfo(TEncorix& encorix, const std::string& file) {
+// Each file in turn; one that cannot be read does not hide the others.
+int PrintInfo(TEncorix& encorix, const std::vector<std::string>& files) {
   TAVProbe& probe = encorix.Probe();
-  if (!probe.LoadFile(file)) {
-    std::fprintf(stderr, "quorvex-convert: %s: %s\n", file.c_str(), probe.LastError().c_str());
-    return 1;
+  int status = 0;
+  for (const std::string& file : files) {
+    if (!probe.LoadFile(file)) {
+      std::fprintf(stderr, "quorvex-convert: %s: %s\n", file.c_str(), probe.LastError().c_str());
+      status = 1;
+      continue;
+    }
+    std::string text = probe.FileInfoText();
+    std::string plain;
+    for (char c : text)
+      if (c != '\r') plain += c;
+    if (files.size() > 1) std::printf("%s:\n", file.c_str());
+    std::fputs(plain.c_str(), stdout);
+    std::fflush(stdout);
   }
-  std::string text = probe.FileInfoText();
-  std::string plain;
-  for (char c : text)
-    if (c != '\r') plain += c;
-  std::fputs(plain.c_str(), stdout);
-  return 0;
+  return status;
+}
+
+// The encoders the output's format would pick, made explicit when --set options are given:
+// an encoder's private option (preset, crf) is then found without --vcodec, and a muxer's
+// (movflags) without --format. The engine would choose the same ones.
+void MakeDefaultsExplicit(TOutputOptions& o, const std::string& output) {
+  const AVOutputFormat* format =
+      lib::av_guess_format(o.FileFormat.empty() ? nullptr : o.FileFormat.c_str(), output.c_str(), nullptr);
+  if (format == nullptr) return;
+  if (o.FileFormat.empty()) o.FileFormat = format->name;
+  const std::pair<std::string*, AVCodecID> codecs[] = {
+      {&o.VideoCodec, o.DisableVideo ? AV_CODEC_ID_NONE : format->video_codec},
+      {&o.AudioCodec, o.DisableAudio ? AV_CODEC_ID_NONE : format->audio_codec}};
+  for (const auto& [name, id] : codecs) {
+    if (!name->empty() || id == AV_CODEC_ID_NONE) continue;
+    if (const AVCodec* encoder = lib::avcodec_find_encoder(id)) *name = encoder->name;
+  }
 }
 
 // --type: each input's records from the application's model. An input the model refuses
@@ -103,6 +141,10 @@ void AddTypeTasks(TEncorix& encorix, const TConvertArgs& args, std::vector<TTask
         encorix.RemoveTask(probe);
       }
       TTypeTask records = MakeTypeTask(args, input, folder, duration, guard);
+      if (records.Output.FileName.empty()) {
+        std::fprintf(stderr, "quorvex-convert: %s: skipped, its output exists\n", input.c_str());
+        continue;
+      }
       const int index = encorix.AddTask(input, &records.Input);
       if (index < 0) throw std::invalid_argument(encorix.LastError());
       const std::string output = records.Output.FileName;
@@ -119,7 +161,8 @@ void AddTypeTasks(TEncorix& encorix, const TConvertArgs& args, std::vector<TTask
   }
 }
 
-int Run(const TConvertArgs& args) {
+int Run(TConvertArgs& args) {
+  std::size_t skipped = 0;
   std::mutex outMutex;  // guards the view: log lines come from any thread
   TProgressView view(stderr, isatty(fileno(stderr)) != 0);
   // Notices arrive on threads of their own; the main loop reports them.
@@ -138,7 +181,7 @@ int Run(const TConvertArgs& args) {
   const TLogLevel shown = logger.LogLevel();
   logger.SetOnLog([&](const void*, std::uint32_t, TLogLevel level, const std::string& msg) {
     if (level > shown) return;
-    std::string line = msg;
+    std::string line = SpacedLogLine(msg);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.empty()) return;
     std::lock_guard lock(outMutex);
@@ -149,12 +192,13 @@ int Run(const TConvertArgs& args) {
     std::fprintf(stderr, "quorvex-convert: %s\n", encorix.LastError().c_str());
     return 1;
   }
-  if (!args.InfoFile.empty()) return PrintInfo(encorix, args.InfoFile);
-
-  if (args.ListTypes) {
-    std::fputs(TypeListText().c_str(), stdout);
+  if (args.Info) return PrintInfo(encorix, args.Inputs);
+  if (args.ListTypes || args.ListEncoders || args.ListFormats) {
+    std::fputs((args.ListTypes ? TypeListText() : args.ListEncoders ? EncoderListText() : FormatListText()).c_str(),
+               stdout);
     return 0;
   }
+  ResolveWithLibraries(args);
 
   std::vector<TTask> tasks;
   std::vector<std::string> errors;
@@ -162,21 +206,38 @@ int Run(const TConvertArgs& args) {
     AddTypeTasks(encorix, args, tasks, errors);
   } else {
     std::vector<std::string> outputs = OutputNames(args);
+    std::vector<std::string> refused;
     for (std::size_t i = 0; i < args.Inputs.size(); ++i) {
+      if (outputs[i].empty()) {
+        std::fprintf(stderr, "quorvex-convert: %s: skipped, its output exists\n", args.Inputs[i].c_str());
+        ++skipped;
+        continue;
+      }
       const int index = encorix.AddTask(args.Inputs[i]);
       if (index < 0) {
         errors.push_back(WithName(args.Inputs[i], encorix.LastError()));
         continue;
       }
       TOutputOptions options = args.Options;
+      // Sound containers carry no picture unless one was asked for.
+      if (options.VideoCodec.empty() && IsAudioOnlyExtension(outputs[i])) options.DisableVideo = true;
+      if (!args.Sets.empty()) MakeDefaultsExplicit(options, outputs[i]);
       if (!encorix.SetOutputFile(index, outputs[i], &options)) {
         errors.push_back(WithName(outputs[i], encorix.LastError()));
         encorix.RemoveTask(index);
         continue;
       }
+      for (const std::string& r : encorix.Task(index).RefusedOptions())
+        if (std::find(refused.begin(), refused.end(), r) == refused.end()) refused.push_back(r);
       tasks.push_back({args.Inputs[i], outputs[i]});
     }
+    // Like a wrong word on the command line: nothing is converted with an option left out.
+    if (!refused.empty()) {
+      for (const std::string& r : refused) std::fprintf(stderr, "quorvex-convert: --set: %s\n", r.c_str());
+      return 2;
+    }
   }
+  if (tasks.empty() && errors.empty()) return 0;  // every output existed (--skip-existing)
   if (tasks.empty() && !errors.empty()) {
     for (const std::string& e : errors) std::fprintf(stderr, "quorvex-convert: %s\n", e.c_str());
     return 1;
@@ -255,7 +316,8 @@ int Run(const TConvertArgs& args) {
   }
   for (const std::string& w : warnings) std::fprintf(stderr, "quorvex-convert: %s\n", w.c_str());
   for (const std::string& e : errors) std::fprintf(stderr, "quorvex-convert: %s\n", e.c_str());
-  if (!errors.empty()) return stopping ? 130 : 1;
+  if (!errors.empty()) return stopping ? 128 + (gSignal.load() != 0 ? gSignal.load() : SIGINT) : 1;
+  (void)skipped;
   // Finished, but an output may lack what a damaged or truncated input did not hold.
   return warnings.empty() ? 0 : 3;
 }
@@ -267,9 +329,14 @@ int main(int argc, char** argv) {
   qv::TRuntimeStartup startup;
   qv::cli::TConvertArgs args;
   try {
+    if (argc < 2) {
+      // A bare call: how to use it, as a usage mistake.
+      std::fputs(qv::cli::ConvertUsage().c_str(), stderr);
+      return 2;
+    }
     args = qv::cli::ParseConvertArgs(std::vector<std::string>(argv + 1, argv + argc));
-    if (args.Help) {
-      std::fputs(qv::cli::ConvertUsage().c_str(), stdout);
+    if (args.Help || args.Version) {
+      std::fputs((args.Help ? qv::cli::ConvertUsage() : qv::cli::ConvertVersion()).c_str(), stdout);
       return 0;
     }
     return qv::cli::Run(args);

@@ -11,7 +11,9 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> OutputNames(const TConvertArgs& args) {
   std::error_code ec;
-  const bool folder = args.Inputs.size() > 1 || fs::is_directory(args.Output, ec);
+  // A name with an extension is the file of a single input, as users of other converters
+  // expect; anything else is a folder, so "-o out" never becomes a file without a type.
+  const bool folder = args.Inputs.size() > 1 || !NamesAFile(args.Output);
   if (folder) {
     if (fs::exists(args.Output, ec) && !fs::is_directory(args.Output, ec))
       throw std::invalid_argument("-o " + args.Output + ": several inputs need a folder");
@@ -28,6 +30,12 @@ std::vector<std::string> OutputNames(const TConvertArgs& args) {
   for (const std::string& input : args.Inputs) {
     const std::string candidate =
         folder ? (fs::path(args.Output) / fs::path(input).stem()).string() + "." + args.Extension : args.Output;
+    // Skipped: an empty name. What counts as existing is the model's rule (a dangling link too).
+    if (args.SkipExisting && app::ApplyExistingFilePolicy(candidate, app::ExistingFilePolicy::NewName, guard) != candidate &&
+        !guard.IsInput(candidate) && !guard.Taken(candidate)) {
+      names.emplace_back();
+      continue;
+    }
     std::string name = app::ApplyExistingFilePolicy(candidate, policy, guard);
     guard.Take(name);
     names.push_back(std::move(name));

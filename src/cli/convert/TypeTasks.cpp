@@ -57,7 +57,15 @@ void SelectCaption(OptionsDialogState& state, int typeIndex, DialogList list, co
 
 }  // namespace
 
+std::string TypeOutputFile(const TConvertArgs& args) {
+  return args.Inputs.size() == 1 && NamesAFile(args.Output) ? args.Output : std::string();
+}
+
 std::string TypeOutputFolder(const TConvertArgs& args) {
+  if (!TypeOutputFile(args).empty()) {
+    const std::string parent = std::filesystem::path(args.Output).parent_path().string();
+    return parent.empty() ? "." : parent;
+  }
   if (!args.Output.empty()) {
     std::error_code error;
     std::filesystem::create_directories(args.Output, error);
@@ -100,9 +108,17 @@ TTypeTask MakeTypeTask(const TConvertArgs& args, const std::string& input, const
   if (!confirmed.Accepted) throw std::invalid_argument("--cut: " + confirmed.Message);
 
   const ExistingFilePolicy policy = args.Overwrite ? ExistingFilePolicy::Overwrite : ExistingFilePolicy::NewName;
-  const std::string name = ChooseOutputName(settings, kind, policy, guard);
-
+  const std::string file = TypeOutputFile(args);
+  const std::string candidate = file.empty() ? CandidateOutputName(settings, kind) : file;
   TTypeTask task;
+  if (args.SkipExisting && ApplyExistingFilePolicy(candidate, ExistingFilePolicy::NewName, guard) != candidate &&
+      !guard.IsInput(candidate) && !guard.Taken(candidate))
+    return task;  // skipped: no file name
+  // The name the user typed is not changed behind their back: it is refused.
+  if (!file.empty() && guard.IsInput(file)) throw std::invalid_argument("the output " + file + " would replace an input");
+  const std::string name =
+      file.empty() ? ChooseOutputName(settings, kind, policy, guard) : ApplyExistingFilePolicy(file, policy, guard);
+
   task.Input = MakeInputOptions(settings, kind);
   task.Output = MakeOutputOptions(settings, name, kind);
   const std::string reason = UnavailableReason(task.Output);
