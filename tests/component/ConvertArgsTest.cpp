@@ -162,16 +162,32 @@ TEST(OutputNamesTest, FoldersNewNamesAndInputsKeptSafe) {
   EXPECT_THROW(OutputNames(Parse({dir + "/a.avi", dir + "/b.mp4", "-o", dir + "/x.mkv"})), std::invalid_argument);
 }
 
-TEST(ProgressViewTest, LineText) {
+TEST(ProgressViewTest, LineTextAndWidths) {
   TProgressInfo info;
   info.OutputTime = 1500000;
   info.TotalDuration = 3000000;
-  info.FramesPerSecond = 25;
-  EXPECT_EQ(TProgressView::LineText(info, 2.5, "a.avi"), " 50%  00:00:01.50  fps  25  speed 2.50x  a.avi");
+  EXPECT_EQ(TProgressView::LineText(1, info, 25, 2.5, 0.6, "a.avi"),
+            "[1]  50%  00:00:01.50  fps  25  speed 2.50x  ETA 00:00:00  a.avi");
   info.TotalDuration = -1;
-  info.FramesPerSecond = -1;
-  EXPECT_EQ(TProgressView::LineText(info, 0, "b.mp3"), "   ?  00:00:01.50  speed -  b.mp3");
+  EXPECT_EQ(TProgressView::LineText(2, info, -1, 0, -1, "b.mp3"), "[2]    ?  00:00:01.50  b.mp3");
   EXPECT_EQ(TimeText(3723004000), "01:02:03.00");
+  // Wide characters take two columns; a cut keeps the counters and the end of the name.
+  EXPECT_EQ(DisplayWidth("视频剪辑.mp4"), 12);
+  EXPECT_EQ(DisplayWidth("a\xff"), 2) << "a stray byte is one column";
+  const std::string head = "[1]  50%  00:00:01.50  ", name = "/very/long/folder/视频剪辑.mp4";
+  for (int columns : {20, 30, 40, 46, 60}) {
+    const std::string fitted = FitToColumns(head, name, columns);
+    EXPECT_LE(DisplayWidth(fitted), columns) << fitted;
+    EXPECT_GE(DisplayWidth(fitted), std::min(columns - 1, DisplayWidth(head + name))) << fitted;
+  }
+  EXPECT_EQ(FitToColumns(head, name, 40), "[1]  50%  00:00:01.50  \u2026der/视频剪辑.mp4");
+  EXPECT_EQ(FitToColumns(head, name, 100), head + name);
+  // A narrow terminal drops ETA, speed and fps before the name goes.
+  info.TotalDuration = 3000000;
+  const std::vector<std::string> fields = TProgressView::Fields(1, info, 25, 2.5, 0.6);
+  EXPECT_EQ(TProgressView::FitLine(fields, "a.avi", 200), TProgressView::LineText(1, info, 25, 2.5, 0.6, "a.avi"));
+  EXPECT_EQ(TProgressView::FitLine(fields, "clip_of_a_long_name.avi", 40), "[1]  50%  00:00:01.50  \u2026_a_long_name.avi");
+  EXPECT_EQ(JsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\u000a\"");
 }
 
 }  // namespace

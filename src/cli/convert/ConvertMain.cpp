@@ -22,6 +22,7 @@
 #include "runtime/FFmpegLogger.h"
 #include "runtime/LibraryEntries.h"
 #include "runtime/LogLevel.h"
+#include "runtime/LogLevel.h"
 #include "runtime/MainThread.h"
 #include "runtime/RuntimeStartup.h"
 
@@ -127,7 +128,7 @@ void MakeDefaultsExplicit(TOutputOptions& o, const std::string& output) {
 // --type: each input's records from the application's model. An input the model refuses
 // (a caption the type lacks, a clip range, a type these libraries cannot write) adds no task.
 void AddTypeTasks(TEncorix& encorix, const TConvertArgs& args, std::vector<TTask>& tasks,
-                  std::vector<std::string>& errors) {
+                  std::vector<std::string>& errors, TProgressView& view, std::size_t& skipped) {
   const std::string folder = TypeOutputFolder(args);
   app::OutputNameGuard guard(args.Inputs);
   for (const std::string& input : args.Inputs) {
@@ -142,7 +143,8 @@ void AddTypeTasks(TEncorix& encorix, const TConvertArgs& args, std::vector<TTask
       }
       TTypeTask records = MakeTypeTask(args, input, folder, duration, guard);
       if (records.Output.FileName.empty()) {
-        std::fprintf(stderr, "quorvex-convert: %s: skipped, its output exists\n", input.c_str());
+        view.Skipped(input, "");
+        ++skipped;
         continue;
       }
       const int index = encorix.AddTask(input, &records.Input);
@@ -164,7 +166,9 @@ void AddTypeTasks(TEncorix& encorix, const TConvertArgs& args, std::vector<TTask
 int Run(TConvertArgs& args) {
   std::size_t skipped = 0;
   std::mutex outMutex;  // guards the view: log lines come from any thread
-  TProgressView view(stderr, isatty(fileno(stderr)) != 0);
+  const bool quiet = args.LogLevel == "quiet" || LibraryLevelFromName(args.LogLevel) < 0;
+  TProgressView view(stderr, quiet ? TProgressMode::Quiet : ModeOf(stderr), args.ProgressJson ? stdout : nullptr);
+  view.SetProgressLines(!args.NoProgress);
   // Notices arrive on threads of their own; the main loop reports them.
   std::mutex noticeMutex;
   std::vector<TTerminateInfo> notices;
@@ -203,13 +207,13 @@ int Run(TConvertArgs& args) {
   std::vector<TTask> tasks;
   std::vector<std::string> errors;
   if (args.Type != 0) {
-    AddTypeTasks(encorix, args, tasks, errors);
+    AddTypeTasks(encorix, args, tasks, errors, view, skipped);
   } else {
     std::vector<std::string> outputs = OutputNames(args);
     std::vector<std::string> refused;
     for (std::size_t i = 0; i < args.Inputs.size(); ++i) {
       if (outputs[i].empty()) {
-        std::fprintf(stderr, "quorvex-convert: %s: skipped, its output exists\n", args.Inputs[i].c_str());
+        view.Skipped(args.Inputs[i], "");
         ++skipped;
         continue;
       }
@@ -237,7 +241,10 @@ int Run(TConvertArgs& args) {
       return 2;
     }
   }
-  if (tasks.empty() && errors.empty()) return 0;  // every output existed (--skip-existing)
+  if (tasks.empty() && errors.empty()) {  // every output existed (--skip-existing)
+    view.Summary(0, 0, static_cast<int>(skipped));
+    return 0;
+  }
   if (tasks.empty() && !errors.empty()) {
     for (const std::string& e : errors) std::fprintf(stderr, "quorvex-convert: %s\n", e.c_str());
     return 1;
@@ -250,7 +257,7 @@ int Run(TConvertArgs& args) {
   encorix.OnProgress = [&](TCustomEncorix*, PProgressInfo info) {
     if (info->TaskIndex < 0 || info->TaskIndex >= static_cast<int>(tasks.size())) return;
     std::lock_guard lock(outMutex);
-    view.Update(*info, tasks[info->TaskIndex].Output);
+    view.Update(*info);
   };
   encorix.SetThreadPriority(args.Priority);
 
@@ -262,7 +269,8 @@ int Run(TConvertArgs& args) {
   InstallInterruptHandler();
   // Tasks start in list order: the first Jobs at once, then one as each ends.
   std::size_t startedCount = std::min(tasks.size(), static_cast<std::size_t>(args.Jobs));
-  for (std::size_t i = 0; i < startedCount; ++i) view.Started(static_cast<int>(i));
+  auto start = [&](std::size_t i) { view.Started(static_cast<int>(i), tasks[i].Input, tasks[i].Output); };
+  for (std::size_t i = 0; i < startedCount; ++i) start(i);
   encorix.StartTask(args.Jobs);
 
   std::size_t handled = 0, taskNotices = 0;
@@ -291,15 +299,15 @@ int Run(TConvertArgs& args) {
       }
       ++taskNotices;
       results[info.TaskIndex] = info;
-      if (startedCount < tasks.size() && !stopping) view.Started(static_cast<int>(startedCount++));
+      if (startedCount < tasks.size() && !stopping) start(startedCount++);
       const TTask& task = tasks[info.TaskIndex];
       const std::string state = info.ErrorOccurred ? "failed: " + info.ErrorMessage
                                 : !info.Finished   ? "stopped"
                                 : info.WarningMessage.empty() ? "done"
                                                               : "done, with a warning: " + info.WarningMessage;
       std::lock_guard lock(outMutex);
-      view.Finish(info.TaskIndex, "[" + std::to_string(info.TaskIndex) + "] " + task.Input + " -> " + task.Output +
-                                      ": " + state);
+      view.Finish(info.TaskIndex, state.substr(0, state.find(':')).substr(0, state.find(',')),
+                  "[" + std::to_string(info.TaskIndex + 1) + "] " + task.Input + " -> " + task.Output + ": " + state);
     }
   }
   encorix.ClearTasks();
@@ -316,8 +324,13 @@ int Run(TConvertArgs& args) {
   }
   for (const std::string& w : warnings) std::fprintf(stderr, "quorvex-convert: %s\n", w.c_str());
   for (const std::string& e : errors) std::fprintf(stderr, "quorvex-convert: %s\n", e.c_str());
+  {
+    // Every input is done, failed (also before its task could start, or stopped) or skipped.
+    std::lock_guard lock(outMutex);
+    view.Summary(static_cast<int>(args.Inputs.size() - errors.size() - skipped), static_cast<int>(errors.size()),
+                 static_cast<int>(skipped));
+  }
   if (!errors.empty()) return stopping ? 128 + (gSignal.load() != 0 ? gSignal.load() : SIGINT) : 1;
-  (void)skipped;
   // Finished, but an output may lack what a damaged or truncated input did not hold.
   return warnings.empty() ? 0 : 3;
 }
