@@ -146,6 +146,8 @@ TEST(OutputNamesTest, FoldersNewNamesAndInputsKeptSafe) {
   std::ofstream(dir + "/sub/a.avi") << "x";
   TConvertArgs a = Parse({dir + "/a.avi", dir + "/b.mp4", dir + "/sub/a.avi", "-o", dir + "/out"});
   std::vector<std::string> names = OutputNames(a);
+  EXPECT_FALSE(fs::exists(dir + "/out")) << "not before the command line is known to be right";
+  EXPECT_EQ(CreateOutputFolder(a), (std::vector<std::string>{dir + "/out"}));
   EXPECT_TRUE(fs::is_directory(dir + "/out"));
   EXPECT_EQ(names, (std::vector<std::string>{dir + "/out/a.mkv", dir + "/out/b.mkv", dir + "/out/a(New_1).mkv"}));
 

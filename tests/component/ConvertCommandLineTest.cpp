@@ -38,6 +38,8 @@ TEST(ConvertCommandLine, TableOfCommandLines) {
       {"{M}/short.mp4 --set nosuchopt=1 -o o.mkv", 2, "quorvex-convert: --set: Unrecognized option \"nosuchopt\"",
        [&](const std::string& d, const std::string&) { EXPECT_FALSE(exists(d + "/o.mkv")); }},
       {"{M}/short.mp4 --loglevel quiet --set crf=abc -o o.mkv", 2, "Invalid value \"abc\" for option \"crf\"", {}},
+      {"{M}/short.mp4 {M}/tone.wav --set nosuchopt=1 -o newfolder", 2, "Unrecognized option",
+       [&](const std::string& d, const std::string&) { EXPECT_FALSE(exists(d + "/newfolder")); }},
       // The format's encoder takes its private options without --vcodec.
       {"{M}/short.mp4 --loglevel quiet --set preset=bogus -o o.mkv", 1, "invalid preset 'bogus'", {}},
       {"{M}/short.mp4 --set preset=ultrafast --set crf=30 -o o.mkv", 0, "",

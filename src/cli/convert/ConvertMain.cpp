@@ -210,6 +210,7 @@ int Run(TConvertArgs& args) {
     AddTypeTasks(encorix, args, tasks, errors, view, skipped);
   } else {
     std::vector<std::string> outputs = OutputNames(args);
+    const std::vector<std::string> created = CreateOutputFolder(args);
     std::vector<std::string> refused;
     for (std::size_t i = 0; i < args.Inputs.size(); ++i) {
       if (outputs[i].empty()) {
@@ -238,8 +239,10 @@ int Run(TConvertArgs& args) {
     // Like a wrong word on the command line: nothing is converted with an option left out.
     if (!refused.empty()) {
       for (const std::string& r : refused) std::fprintf(stderr, "quorvex-convert: --set: %s\n", r.c_str());
+      RemoveCreatedFolders(created);  // a usage mistake leaves nothing behind
       return 2;
     }
+
   }
   if (tasks.empty() && errors.empty()) {  // every output existed (--skip-existing)
     view.Summary(0, 0, static_cast<int>(skipped));

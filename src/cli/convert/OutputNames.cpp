@@ -17,8 +17,6 @@ std::vector<std::string> OutputNames(const TConvertArgs& args) {
   if (folder) {
     if (fs::exists(args.Output, ec) && !fs::is_directory(args.Output, ec))
       throw std::invalid_argument("-o " + args.Output + ": several inputs need a folder");
-    fs::create_directories(args.Output, ec);
-    if (ec) throw std::invalid_argument("-o " + args.Output + ": " + ec.message());
   }
   app::OutputNameGuard guard(args.Inputs);
   // The name the user typed is not changed behind their back: it is refused.
@@ -41,6 +39,25 @@ std::vector<std::string> OutputNames(const TConvertArgs& args) {
     names.push_back(std::move(name));
   }
   return names;
+}
+
+std::vector<std::string> CreateOutputFolder(const TConvertArgs& args) {
+  std::error_code ec;
+  std::vector<std::string> created;
+  if (args.Inputs.size() == 1 && NamesAFile(args.Output)) return created;
+  for (fs::path p = fs::absolute(args.Output, ec); !p.empty() && !fs::exists(fs::symlink_status(p, ec));
+       p = p.parent_path()) {
+    created.push_back(p.string());
+    if (p == p.parent_path()) break;
+  }
+  fs::create_directories(args.Output, ec);
+  if (ec) throw std::runtime_error("-o " + args.Output + ": " + ec.message());
+  return created;
+}
+
+void RemoveCreatedFolders(const std::vector<std::string>& created) {
+  std::error_code ec;
+  for (const std::string& folder : created) fs::remove(folder, ec);  // only while still empty
 }
 
 }  // namespace qv::cli

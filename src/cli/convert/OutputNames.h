@@ -16,5 +16,10 @@ namespace qv::cli {
 // empty name (its input is skipped). A file named with -o that is one of the inputs is
 // refused. Throws std::invalid_argument.
 std::vector<std::string> OutputNames(const TConvertArgs& args);
+// The folder -o names, created when missing; the folders it made, deepest first. Throws
+// std::runtime_error.
+std::vector<std::string> CreateOutputFolder(const TConvertArgs& args);
+// Removes those of them that are still empty (a run refused before it began).
+void RemoveCreatedFolders(const std::vector<std::string>& created);
 
 }  // namespace qv::cli
