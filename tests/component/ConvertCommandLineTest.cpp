@@ -75,6 +75,27 @@ TEST(ConvertCommandLine, TableOfCommandLines) {
       {"--type 525 {M}/short.mp4 -o song.mp3", 0, "",
        [](const std::string& d, const std::string&) { EXPECT_EQ(Streams(d + "/song.mp3"), "audio"); }},
       {"--type 525 {M}/short.mp4 --skip-existing -o short.mkv", 0, "short.mp4: skipped, its output exists", {}},
+      // The --type workflow: entries by value, cut in seconds, mistakes said once before
+      // anything is made, the catalogue with its defaults.
+      {"--type 4 --vb 768 --ab 128k --size 480x272 --fr 29.97 --ar 24000 --cut 0-1 {M}/clip.mp4 -o o.mp4", 0, "",
+       [](const std::string& d, const std::string&) {
+         EXPECT_EQ(ProbeEntry(d + "/o.mp4", "stream=width,height", "v:0"), "480\n272");
+         EXPECT_EQ(ProbeEntry(d + "/o.mp4", "stream=sample_rate", "a:0"), "24000");
+         EXPECT_NEAR(std::atof(ProbeEntry(d + "/o.mp4", "format=duration").c_str()), 1.0, 0.15);
+       }},
+      {"--type 4 --vb 999 {M}/short.mp4 {M}/tone.wav -o newdir", 2,
+       "quorvex-convert: --vb: type 4 has no entry \"999\"; its entries (by caption or by value):",
+       [&](const std::string& d, const std::string& log) {
+         EXPECT_FALSE(exists(d + "/newdir"));
+         EXPECT_NE(log.find("\"768 kbps(高质量)\""), std::string::npos);
+         EXPECT_EQ(log.find("tone.wav"), std::string::npos) << "said once, not for each input";
+       }},
+      {"--list-types", 0, "ASF WMV",
+       [](const std::string&, const std::string& log) {
+         EXPECT_NE(log.find("  525  .mp3     MP3音频格式\n                 audio: "), std::string::npos) << log;
+       }},
+      {"--list-types --json", 0, "[", {}},
+      {"--json", 2, "--json: only with --list-types", {}},
       // Conventions.
       {"--version", 0, "quorvex-convert ", {}},
       {"", 2, "usage: quorvex-convert", {}},

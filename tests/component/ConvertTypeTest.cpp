@@ -88,7 +88,7 @@ TEST(ConvertTypeProgram, ATypeWithEntriesChosenByCaption) {
   EXPECT_NE(log.find("截取时间设置错误，不允许停止时间大于时间长度！"), std::string::npos) << log;
   // A caption the type's list lacks names the list's entries.
   log = Convert(kProgram, "--type 4 --fs 640x480 '" + MediaPath("clip.mp4") + "' -o '" + out + "'", &status);
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, 2) << "a usage mistake";
   EXPECT_NE(log.find("--fs: type 4 has no entry \"640x480\""), std::string::npos) << log;
   EXPECT_NE(log.find("\"320*240 (PSP所有固件版本适用)\""), std::string::npos) << log;
 }

@@ -66,9 +66,23 @@ std::string ExtensionOfFormat(const std::string& format) {
   return format;
 }
 
-// "HH:MM:SS-HH:MM:SS" into the six clip boxes.
+// "HH:MM:SS-HH:MM:SS", or whole seconds "5-15", into the six clip boxes.
 std::array<std::string, 6> ParseCut(const std::string& text) {
   std::array<std::string, 6> boxes;
+  const std::size_t dash = text.find('-');
+  if (dash != std::string::npos && dash > 0 && dash + 1 < text.size() &&
+      text.find_first_not_of("0123456789-") == std::string::npos && text.find('-', dash + 1) == std::string::npos &&
+      dash <= 9 && text.size() - dash - 1 <= 9) {
+    const long long range[] = {std::atoll(text.substr(0, dash).c_str()), std::atoll(text.substr(dash + 1).c_str())};
+    for (int k = 0; k < 2; ++k) {
+      boxes[3 * k] = std::to_string(range[k] / 3600);
+      boxes[3 * k + 1] = std::to_string(range[k] / 60 % 60);
+      boxes[3 * k + 2] = std::to_string(range[k] % 60);
+    }
+    for (const std::string& b : boxes)
+      if (b.size() > 6) throw std::invalid_argument("--cut: HH:MM:SS-HH:MM:SS or seconds like 5-15, not " + text);
+    return boxes;
+  }
   std::size_t box = 0;
   bool ok = !text.empty();
   for (char c : text) {
@@ -81,7 +95,7 @@ std::array<std::string, 6> ParseCut(const std::string& text) {
     }
   }
   for (const std::string& b : boxes) ok = ok && !b.empty() && b.size() <= 6;
-  if (!ok || box != 5) throw std::invalid_argument("--cut: HH:MM:SS-HH:MM:SS, not " + text);
+  if (!ok || box != 5) throw std::invalid_argument("--cut: HH:MM:SS-HH:MM:SS or seconds like 5-15, not " + text);
   return boxes;
 }
 
@@ -176,6 +190,10 @@ TConvertArgs ParseConvertArgs(const std::vector<std::string>& rawArgs) {
       a.Captions.emplace_back(caption->second, value());
       continue;
     }
+    if (a.Type != 0 && arg == "--size") {  // the frame size list, by value
+      a.Captions.emplace_back(app::DialogList::FrameSize, value());
+      continue;
+    }
     if (arg == "--type") {
       value();
       continue;
@@ -192,6 +210,7 @@ TConvertArgs ParseConvertArgs(const std::vector<std::string>& rawArgs) {
     else if (arg == "-h" || arg == "--help") a.Help = true;
     else if (arg == "--version") a.Version = true;
     else if (arg == "--list-encoders") a.ListEncoders = true;
+    else if (arg == "--json") a.Json = true;
     else if (arg == "--list-formats") a.ListFormats = true;
     else if (arg == "-o" || arg == "--output") a.Output = value();
     else if (arg == "--info") a.Info = true;
@@ -231,6 +250,7 @@ TConvertArgs ParseConvertArgs(const std::vector<std::string>& rawArgs) {
     } else if (arg.size() > 1 && arg[0] == '-') throw std::invalid_argument("unknown option " + arg);
     else a.Inputs.push_back(arg);
   }
+  if (a.Json && !a.ListTypes) throw std::invalid_argument("--json: only with --list-types (see --progress-json)");
   if (a.Overwrite && a.SkipExisting) throw std::invalid_argument("--overwrite and --skip-existing: one or the other");
   if (a.Help || a.Version || a.ListTypes || a.ListEncoders || a.ListFormats) return a;
   if (a.Inputs.empty()) throw std::invalid_argument(a.Info ? "--info: no file" : "no input file");
@@ -288,11 +308,14 @@ std::string ConvertUsage() {
          "\n"
          "--type N converts as output type N of --list-types does, with the type's default\n"
          "entries; outputs go to FOLDER (default: the OutPath of system.ini), named after the\n"
-         "input with the type's extension. Entries are chosen by their exact caption:\n"
+         "input with the type's extension. Entries are chosen by exact caption or by value\n"
+         "(--vb 768, --ab 128k, --fs 480x272, --fr 29.97, --ar 24000):\n"
          "  --vc, --vb, --fs, --fr, --acodec-caption, --ab, --ar, --aspect, --volume, --channels\n"
          "  --hflip, --vflip, --negate   picture filters\n"
-         "  --cut HH:MM:SS-HH:MM:SS       convert only this range (one input)\n"
-         "  --list-types                 the output types and whether they can be converted here\n"
+         "  --size WxH                   the frame size entry by value (as --fs 1280x720)\n"
+         "  --cut HH:MM:SS-HH:MM:SS       convert only this range (one input); also seconds: 5-15\n"
+         "  --list-types [--json]        the output types, their encoders, size and rates, and\n"
+         "                               whether they can be converted here\n"
          "\n"
          "Ctrl+C stops every task cleanly (outputs stay playable); a second Ctrl+C aborts.\n"
          "Exit status: 0 every task finished, 3 finished but with warnings (an input ended\n"

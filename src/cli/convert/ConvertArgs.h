@@ -32,6 +32,7 @@ struct TConvertArgs {
   // --type: an output type of the application's catalogue with its default entries; 0: none.
   int Type = 0;
   bool ListTypes = false;
+  bool Json = false;  // --json: --list-types as JSON
   std::vector<std::pair<app::DialogList, std::string>> Captions;  // entries chosen by caption
   bool HFlip = false, VFlip = false, Negate = false;
   bool CutGiven = false;

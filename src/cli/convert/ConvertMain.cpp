@@ -198,7 +198,7 @@ int Run(TConvertArgs& args) {
   }
   if (args.Info) return PrintInfo(encorix, args.Inputs);
   if (args.ListTypes || args.ListEncoders || args.ListFormats) {
-    std::fputs((args.ListTypes ? TypeListText() : args.ListEncoders ? EncoderListText() : FormatListText()).c_str(),
+    std::fputs((args.ListTypes ? TypeListText(args.Json) : args.ListEncoders ? EncoderListText() : FormatListText()).c_str(),
                stdout);
     return 0;
   }
@@ -207,6 +207,7 @@ int Run(TConvertArgs& args) {
   std::vector<TTask> tasks;
   std::vector<std::string> errors;
   if (args.Type != 0) {
+    CheckTypeEntries(args);  // a usage mistake: once, before any folder is made
     AddTypeTasks(encorix, args, tasks, errors, view, skipped);
   } else {
     std::vector<std::string> outputs = OutputNames(args);

@@ -30,7 +30,12 @@ std::string TypeOutputFolder(const TConvertArgs& args);
 TTypeTask MakeTypeTask(const TConvertArgs& args, const std::string& input, const std::string& outputFolder,
                        std::int64_t durationUs, const app::OutputNameGuard& guard);
 
-// The catalogue, one line a type, with its availability.
-std::string TypeListText();
+// What --type can tell before any input is read or any folder made: the type exists, every
+// entry named is in its list, the filters and --cut fit. Throws std::invalid_argument.
+void CheckTypeEntries(const TConvertArgs& args);
+
+// The catalogue page by page: each type's index, extension, caption and availability, and the
+// encoders, size, rates and bit rates the options dialog opens it with. `json`: one array.
+std::string TypeListText(bool json = false);
 
 }  // namespace qv::cli
