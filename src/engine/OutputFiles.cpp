@@ -91,6 +91,10 @@ std::string LocalPath(const std::string& fileName, const std::string& libraryNam
 // 0 when the file can be created or written, else the error the open would meet. An existing
 // file is opened without truncation; a new one is created and removed again at once.
 int WriteCheck(const std::string& path) {
+  // A pipe or a device is opened when the run starts, as it always was (a pipe's reader may
+  // come later).
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return 0;
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
   bool created = false;
   if (fd < 0 && errno == ENOENT) {
