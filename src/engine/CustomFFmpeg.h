@@ -202,6 +202,8 @@ class TCustomFFmpeg {
   TPreviewBitmapEvent DoPreviewBitmap;
   TCustomHookEvent DoCustomHook;
   TTerminateEvent DoTerminate;
+  // Set before the run starts: the name its library lines carry ("task 1"); empty: none.
+  void SetLogLabel(std::string label) { logLabel_ = std::move(label); }
 
   // --- frame chain and previews (FrameChainJob.cpp) ---
   // Bit 0: preview window; bit 1: preview-bitmap callback. Clearing bit 0 closes the window.
@@ -272,6 +274,7 @@ class TCustomFFmpeg {
   bool joinMode_ = false;
   std::string lastError_;
   std::int64_t totalDuration_ = -1;
+  std::string logLabel_;
 
  private:
   friend struct TOptionHandlers;

@@ -213,6 +213,34 @@ TEST(LoggerInstanceTest, ASecondLoggerIsRefused) {
   EXPECT_EQ(&GetLogger(), &first);
 }
 
+// A thread labelled with its task names it in the prefix of library lines; the label is the
+// thread's own.
+TEST_F(LoggerTest, ALabelledThreadNamesItsTask) {
+  static const AVClass mpeg4Class = [] {
+    AVClass c{};
+    c.class_name = "mpeg4";
+    c.item_name = &Mpeg4Name;
+    c.version = LIBAVUTIL_VERSION_INT;
+    return c;
+  }();
+  struct {
+    const AVClass* Class = &mpeg4Class;
+  } object;
+  logger.SetTriggerEventInMainThread(false);
+  std::thread([&] {
+    SetThreadLogLabel("task 1");
+    FromLibrary(&object, AV_LOG_ERROR, "%s\n", "labelled");
+  }).join();
+  FromLibrary(&object, AV_LOG_ERROR, "%s\n", "plain");
+  logger.SetTriggerEventInMainThread(true);
+  EXPECT_EQ(ThreadLogLabel(), "");
+  const auto got = Events();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].msg.rfind("[mpeg4 @ task 1 ", 0), 0u) << got[0].msg;
+  EXPECT_NE(got[0].msg.find("]labelled"), std::string::npos) << got[0].msg;
+  EXPECT_EQ(got[1].msg.rfind("[mpeg4 @ 0", 0), 0u) << got[1].msg;
+}
+
 TEST_F(LoggerTest, ARealLibraryErrorArrivesWithItsContextPrefix) {
   test::LoadEncoderLibraries();
   logger.SetLogLevel(llError);
