@@ -32,6 +32,7 @@ void TCustomEncorix::StartTask(int threadCount) {
     remaining_ = TaskCount();
     allDoneNotified_ = false;
     threadMode_ = threaded;
+    labelLogs_ = threaded && threadCount > 1 && TaskCount() > 1;
   }
   working_ = true;
   if (TaskCount() == 0) {
@@ -63,6 +64,8 @@ void TCustomEncorix::StartNext() {
     index = nextIndex_++;
     task = &tasks_[index];
     threaded = threadMode_;
+    // With several tasks at once the library's lines say whose they are.
+    task->SetLogLabel(labelLogs_ ? Format("task %d", index) : std::string());
   }
   task->SetVerbose(kTaskVerbose);
   task->ProgressInterval = static_cast<std::int64_t>(progressInterval_.load()) * 1000;

@@ -180,6 +180,12 @@ TFFmpegThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority) {
 }
 
 void TCustomFFmpeg::Execute() {
+  // The library's lines of this run name its task (the caller's thread gets its label back).
+  struct TLabelScope {
+    std::string Saved = ThreadLogLabel();
+    explicit TLabelScope(const std::string& label) { SetThreadLogLabel(label); }
+    ~TLabelScope() { SetThreadLogLabel(Saved); }
+  } label(logLabel_);
   auto record = &TCustomFFmpeg::RecordRunError;
   finished_ = false;
   {

@@ -226,6 +226,8 @@ class TCustomFFmpeg {
   TPreviewBitmapEvent DoPreviewBitmap;
   TCustomHookEvent DoCustomHook;
   TTerminateEvent DoTerminate;
+  // Set before the run starts: the name its library lines carry ("task 1"); empty: none.
+  void SetLogLabel(std::string label) { logLabel_ = std::move(label); }
 
   // --- frame chain and previews (FrameChainJob.cpp) ---
   // Bit 0: preview window; bit 1: preview-bitmap callback. Clearing bit 0 closes the window.
@@ -300,6 +302,7 @@ class TCustomFFmpeg {
   std::vector<std::string> refusedOptions_;
   std::string lastRefusal_;  // why the last generic set failed
   std::int64_t totalDuration_ = -1;
+  std::string logLabel_;
 
  private:
   friend struct TOptionHandlers;
