@@ -148,6 +148,7 @@ class TCustomEncorix : public TFFBaseComponent {
   bool working_ = false;
   bool allDoneNotified_ = false;
   bool threadMode_ = false;
+  bool labelLogs_ = false;  // several tasks run at once
   int finishedCount_ = 0;
   int nextIndex_ = -1;
   int remaining_ = 0;

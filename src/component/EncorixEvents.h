@@ -28,6 +28,9 @@ struct TTerminateInfo {
   bool Finished = false;
   bool ErrorOccurred = false;
   std::string ErrorMessage;
+  // A task that finished but met something the user should know: an input that ended early
+  // (truncated) or held damaged data. Empty otherwise.
+  std::string WarningMessage;
 };
 
 struct THookInfo {

@@ -7,6 +7,8 @@
 // serialises that bookkeeping and the starting of the next task. In thread mode each
 // OnTerminate notice runs on a short-lived thread of its own, so notices may overlap or
 // arrive in any order; a handler that needs the main thread marshals itself there.
+#include <malloc.h>
+
 #include <exception>
 #include <thread>
 
@@ -19,6 +21,9 @@ namespace qv {
 
 void TCustomEncorix::StartTask(int threadCount) {
   CheckNotWorking("StartTask");
+  // Analysing each added input freed large buffers between the tasks' lasting allocations:
+  // pages the waiting tasks would otherwise keep resident for the whole run.
+  malloc_trim(0);
   const bool threaded = threadCount > 0;
   {
     std::lock_guard lock(terminateLock_);
@@ -27,6 +32,7 @@ void TCustomEncorix::StartTask(int threadCount) {
     remaining_ = TaskCount();
     allDoneNotified_ = false;
     threadMode_ = threaded;
+    labelLogs_ = threaded && threadCount > 1 && TaskCount() > 1;
   }
   working_ = true;
   if (TaskCount() == 0) {
@@ -58,6 +64,8 @@ void TCustomEncorix::StartNext() {
     index = nextIndex_++;
     task = &tasks_[index];
     threaded = threadMode_;
+    // With several tasks at once the library's lines say whose they are.
+    task->SetLogLabel(labelLogs_ ? Format("task %d", index) : std::string());
   }
   task->SetVerbose(kTaskVerbose);
   task->ProgressInterval = static_cast<std::int64_t>(progressInterval_.load()) * 1000;
@@ -71,11 +79,16 @@ void TCustomEncorix::StartNext() {
 }
 
 void TCustomEncorix::DoTerminate(TCustomFFmpeg* sender) {
+  // The task's run has released what it used. Its worker threads and the decoders' threads
+  // leave freed but fragmented pages in the allocator's per-thread arenas, which the next
+  // tasks (on new threads) do not fill again: handed back here, a long list's peak stays
+  // that of a short one.
+  malloc_trim(0);
   std::lock_guard lock(terminateLock_);
   std::exception_ptr handlerFailure;
   if (OnTerminate) {
     terminateInfo_ = TTerminateInfo{tasks_.IndexOf(sender), sender->Finished(), sender->ErrorOccurred(),
-                                    sender->ErrorMessage()};
+                                    sender->ErrorMessage(), sender->WarningMessage()};
     try {
       DeliverTerminate(terminateInfo_);
     } catch (...) {
@@ -95,7 +108,7 @@ void TCustomEncorix::DoTerminate(TCustomFFmpeg* sender) {
 void TCustomEncorix::NotifyAllDone() {
   // Set first, so that a handler may clear the tasks as soon as it sees the notice.
   allDoneNotified_ = true;
-  if (OnTerminate) DeliverTerminate(TTerminateInfo{-1, true, false, ""});
+  if (OnTerminate) DeliverTerminate(TTerminateInfo{-1, true, false, "", ""});
 }
 
 void TCustomEncorix::DeliverTerminate(const TTerminateInfo& info) {

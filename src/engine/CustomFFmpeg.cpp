@@ -11,8 +11,6 @@
 namespace qv {
 namespace {
 
-constexpr std::size_t kEncodedFrameBufferSize = 262144;
-
 void ReleaseBuffer(std::vector<std::uint8_t>& buffer) { std::vector<std::uint8_t>().swap(buffer); }
 
 // Runs one stage of a run; an exception is recorded and the next stage still runs.
@@ -40,6 +38,7 @@ TCustomFFmpeg::TCustomFFmpeg(int maxFiles) : maxFiles_(maxFiles) {
   if (maxFiles < 1 || maxFiles > kMaxFilesLimit)
     throw FFmpegException(Format("MaxFiles must lie in 1..%d, not %d", kMaxFilesLimit, maxFiles));
   inputFiles_.resize(maxFiles);
+  inputIds_.resize(maxFiles);
   inputTsOffset_.assign(maxFiles, 0);
   inputTsScale_.assign(static_cast<std::size_t>(maxFiles) * kMaxStreams, 0.0);
   inputCodecs_.assign(static_cast<std::size_t>(maxFiles) * kMaxStreams, nullptr);
@@ -99,15 +98,19 @@ void TCustomFFmpeg::ReleaseJob() {
       if (ctx->oformat != nullptr && (ctx->oformat->flags & AVFMT_NOFILE) == 0 && ctx->pb != nullptr)
         LibraryCloseIO(&ctx->pb);
       slot.Owned.reset();
+      // Only a file this job opened: one it never got to is someone else's.
       std::error_code ec;
-      if (!slot.FileName.empty() && std::filesystem::is_regular_file(slot.FileName, ec) &&
-          std::filesystem::file_size(slot.FileName, ec) == 0 && !ec)
+      if (slot.Opened && std::filesystem::is_regular_file(slot.FileName, ec) &&
+          (slot.RemoveAfterRun || (std::filesystem::file_size(slot.FileName, ec) == 0 && !ec)))
         std::filesystem::remove(slot.FileName, ec);
     }
     slot = TOutputSlot{};
   }
   outputCount_ = 0;
-  for (int i = 0; i < inputCount_; ++i) inputFiles_[i].reset();
+  for (int i = 0; i < inputCount_; ++i) {
+    inputFiles_[i].reset();
+    inputIds_[i] = TFileId{};
+  }
   inputCount_ = 0;
 
   pending_.IntraMatrix.reset();
@@ -142,7 +145,8 @@ void TCustomFFmpeg::SetDefaults() {
   for (auto& chain : bitstreamFilters_) chain.clear();
   std::fill(inputTsScale_.begin(), inputTsScale_.end(), 0.0);
   std::fill(inputTsOffset_.begin(), inputTsOffset_.end(), 0);
-  encodedFrameBuffer_.assign(kEncodedFrameBufferSize, 0);
+  // The encoded-frame buffer stays empty: the frame API hands out packets of its own, and
+  // 256 KiB held by every waiting task of a long list added up.
   errorOccurred_ = false;
 }
 
@@ -176,8 +180,18 @@ TFFmpegThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority) {
 }
 
 void TCustomFFmpeg::Execute() {
+  // The library's lines of this run name its task (the caller's thread gets its label back).
+  struct TLabelScope {
+    std::string Saved = ThreadLogLabel();
+    explicit TLabelScope(const std::string& label) { SetThreadLogLabel(label); }
+    ~TLabelScope() { SetThreadLogLabel(Saved); }
+  } label(logLabel_);
   auto record = &TCustomFFmpeg::RecordRunError;
   finished_ = false;
+  {
+    std::lock_guard lock(errorMutex_);
+    warningMessage_.clear();
+  }
   Guarded(this, record, [this] { TranscodeLoop(); });
   Guarded(this, record, [this] {
     for (CodecContextPtr& ctx : OpenEncoders) {
@@ -202,6 +216,17 @@ void TCustomFFmpeg::RecordRunError(const std::string& message) {
 std::string TCustomFFmpeg::ErrorMessage() const {
   std::lock_guard lock(errorMutex_);
   return errorMessage_;
+}
+
+void TCustomFFmpeg::RecordRunWarning(const std::string& message) {
+  GetLogger().Log(this, llWarning, message);
+  std::lock_guard lock(errorMutex_);
+  warningMessage_ = message;
+}
+
+std::string TCustomFFmpeg::WarningMessage() const {
+  std::lock_guard lock(errorMutex_);
+  return warningMessage_;
 }
 
 void TCustomFFmpeg::TerminationStep() {

@@ -43,11 +43,26 @@ struct TMetaDataMap {
   int OutFile = 0, InFile = 0;
 };
 
+// A file on disk (device and inode); zero for a name that is not a file there.
+struct TFileId {
+  unsigned long long Device = 0, Inode = 0;
+  bool Known() const { return Device != 0 || Inode != 0; }
+  bool operator==(const TFileId&) const = default;
+};
+TFileId FileIdOf(const std::string& fileName);
+
 // One output slot. In join mode several slots share the first slot's context.
 struct TOutputSlot {
   FormatContextPtr Owned;  // null for a slot sharing another slot's context
   AVFormatContext* Context = nullptr;
   std::string FileName;  // as given to OpenOutputFile, for the empty-file check
+  // The file is opened (created or truncated) only when the run starts, so that a task that
+  // never runs leaves nothing on disk.
+  std::string LibraryName;
+  bool NeedsFile = false;  // the muxer writes a file of its own
+  bool Opened = false;     // this job opened it for writing
+  bool Created = false;    // it did not exist before
+  bool RemoveAfterRun = false;  // the run failed having written nothing into a file it created
 };
 
 // Input and output contexts are closed through LibraryIO.
@@ -105,8 +120,10 @@ class TCustomFFmpeg {
   // Opens an input with the pending input settings; False with LastError for an ordinary
   // failure, FFmpegException for the others.
   bool OpenInputFile(const std::string& fileName);
-  // Creates an output with its streams and opens its file; the number of output slots in
-  // use, or -1 with LastError. Join: one output for all inputs opened so far.
+  // Creates an output with its streams and checks that its file can be written; the number
+  // of output slots in use, or -1 with LastError. The file itself is opened when the run
+  // starts. A name that is one of the job's inputs (also through a link) is refused. Join:
+  // one output for all inputs opened so far.
   int OpenOutputFile(const std::string& fileName, bool join);
   const AVFormatContext* InputFile(int index) const { return inputFiles_[index].get(); }
   const AVFormatContext* OutputFile(int index) const { return outputFiles_[index].Context; }
@@ -190,8 +207,15 @@ class TCustomFFmpeg {
   bool Terminated() const { return terminated_; }
   bool ErrorOccurred() const { return errorOccurred_; }
   std::string ErrorMessage() const;
+  // What the last run met that the user should know although it finished (an input that
+  // ended early or held damaged data); empty when nothing.
+  std::string WarningMessage() const;
   bool JoinMode() const { return joinMode_; }
   const std::string& LastError() const { return lastError_; }
+  // Each option ParseOption's generic path refused (an unknown name, a value the holder
+  // would not take), in the library's words. A caller that must not run with an option
+  // dropped (the command line) checks it; the job itself goes on without them.
+  const std::vector<std::string>& RefusedOptions() const { return refusedOptions_; }
   std::int64_t TotalDuration() const { return totalDuration_; }
 
   // Microseconds between progress reports, and between two preview pictures.
@@ -202,6 +226,8 @@ class TCustomFFmpeg {
   TPreviewBitmapEvent DoPreviewBitmap;
   TCustomHookEvent DoCustomHook;
   TTerminateEvent DoTerminate;
+  // Set before the run starts: the name its library lines carry ("task 1"); empty: none.
+  void SetLogLabel(std::string label) { logLabel_ = std::move(label); }
 
   // --- frame chain and previews (FrameChainJob.cpp) ---
   // Bit 0: preview window; bit 1: preview-bitmap callback. Clearing bit 0 closes the window.
@@ -233,6 +259,7 @@ class TCustomFFmpeg {
 
   // Stage failures of a run and a refused start.
   void RecordRunError(const std::string& message);
+  void RecordRunWarning(const std::string& message);
   void TerminationStep();
   bool LibrariesLoaded() const;
   // Throws FFmpegException when the media libraries are not loaded.
@@ -243,6 +270,7 @@ class TCustomFFmpeg {
 
   // Tables sized at construction.
   std::vector<InputContextPtr> inputFiles_;
+  std::vector<TFileId> inputIds_;  // what no output of the job may write over
   std::vector<std::int64_t> inputTsOffset_;
   std::vector<double> inputTsScale_;                   // MaxFiles x kMaxStreams
   std::vector<const AVCodec*> inputCodecs_;            // MaxFiles x kMaxStreams
@@ -271,7 +299,10 @@ class TCustomFFmpeg {
   std::atomic<bool> errorOccurred_{false};
   bool joinMode_ = false;
   std::string lastError_;
+  std::vector<std::string> refusedOptions_;
+  std::string lastRefusal_;  // why the last generic set failed
   std::int64_t totalDuration_ = -1;
+  std::string logLabel_;
 
  private:
   friend struct TOptionHandlers;
@@ -305,7 +336,12 @@ class TCustomFFmpeg {
   // its library; false leaves lastError_ as FindCodec set it.
   bool FindEncoderAdapter(const std::string& name, AVMediaType type);
   const AVCodec* FindDecoderForInput(const std::string& name, AVMediaType type, THolderType holder);
+  // Discards every stream but those of program Id; false when the file has no such program.
+  static bool SelectProgram(AVFormatContext* ic, int id);
   void ReadInputStreams(AVFormatContext* ic, int fileIndex);
+  void RewindAfterAnalysis(AVFormatContext* ic);
+  // A copy of an input's attached picture (the cover art), paired with it at run start.
+  void NewCoverStream(AVFormatContext* oc, int fileIndex);
   TOutputStream& NewStreamRecord(AVFormatContext* oc, int fileIndex, AVMediaType type, TFrameKind kind);
   // The encoder by name (stored in the output codecs), else the format's guess; *id the codec.
   // With Adapter given, an encoder adapter may answer the name: null with *Adapter true.
@@ -315,6 +351,10 @@ class TCustomFFmpeg {
   void NewAudioStream(AVFormatContext* oc, int fileIndex);
   void NewSubtitleStream(AVFormatContext* oc, int fileIndex);
   void DropOutputStreams(int fileIndex);
+  // Empty when the file may be written; else why not (it is one of the inputs).
+  std::string InputClash(const std::string& fileName) const;
+  // Run start: opens the file of an output slot for writing; False with lastError_.
+  bool OpenOutputIO(int fileIndex);
 
   int maxFiles_;
   // Run control. runMutex_ guards worker_, terminating_ and the decisions of Start and
@@ -325,8 +365,9 @@ class TCustomFFmpeg {
   // Signalled while no worker thread / no termination thread runs this job.
   std::shared_ptr<TManualResetEvent> threadDone_ = std::make_shared<TManualResetEvent>(true);
   std::shared_ptr<TManualResetEvent> terminateDone_ = std::make_shared<TManualResetEvent>(true);
-  mutable std::mutex errorMutex_;  // guards errorMessage_ (read by other threads)
+  mutable std::mutex errorMutex_;  // guards errorMessage_ and warningMessage_ (read by other threads)
   std::string errorMessage_;
+  std::string warningMessage_;
 };
 
 }  // namespace qv

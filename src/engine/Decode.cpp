@@ -49,7 +49,9 @@ int TTranscoder::ProcessPacket(TInputRun& in, int inputIndex, AVPacket* packet) 
     else if (par->codec_type == AVMEDIA_TYPE_VIDEO)
       s.NextPts += PictureDuration(nullptr, st, 0);
     RateEmulation(in);
-    if (p_.StartTime == 0 || s.Pts >= p_.StartTime) CopyPacket(in, inputIndex, packet);
+    // The cover is one picture at the start that serves the whole file.
+    const bool cover = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+    if (p_.StartTime == 0 || s.Pts >= p_.StartTime || cover) CopyPacket(in, inputIndex, packet);
     return 0;
   }
 
@@ -84,6 +86,9 @@ int TTranscoder::ReceiveFrames(TInputRun& in, int inputIndex, bool draining) {
     const int r = lib::avcodec_receive_frame(in.Decoder, frame);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
     if (r < 0) return -1;
+    if ((frame->flags & AV_FRAME_FLAG_CORRUPT) != 0 ||
+        (frame->decode_error_flags & (FF_DECODE_ERROR_INVALID_BITSTREAM | FF_DECODE_ERROR_CONCEALMENT_ACTIVE)) != 0)
+      ++inputDamage_[in.In->FileIndex];
     if (++frames > 1 && !draining &&
         ((!in.MultipleFramesWarned && p_.Verbose > 0) || p_.Verbose > 1)) {
       GetLogger().Log(&job_, llError, "Multiple frames in a packet from stream %d", in.In->StreamIndex);
@@ -210,6 +215,7 @@ void TTranscoder::CopyPacket(TInputRun& in, int inputIndex, const AVPacket* pack
     out->dts = (packet->dts != AV_NOPTS_VALUE ? packet->dts
                                               : lib::av_rescale_q(in.In->Pts, kMicroseconds, ist->time_base)) -
                start;
+    if (o.Out->CoverArt) out->pts = out->dts = 0;
     const std::int64_t end = std::max(out->dts, out->pts == AV_NOPTS_VALUE ? out->dts : out->pts) + out->duration;
     o.CopyEnd = std::max(o.CopyEnd, end * av_q2d(ist->time_base));
     ++o.Out->FrameNumber;

@@ -1,5 +1,9 @@
 #include "Deinterlace.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
 #include "runtime/StringFormat.h"
 
 namespace qv {
@@ -40,14 +44,51 @@ bool Build(TDeinterlacer& state, const AVFrame* picture) {
   return !state.Broken;
 }
 
+// The same filter for the 8-bit formats the library's deinterlacer refuses (RGB, packed or
+// planar): every byte of an odd row becomes (-1 4 2 4 -1)/8 of its column, rows past the
+// edges repeating the edge row. Components are interleaved per pixel, so filtering bytes down
+// a column filters each component. False for other formats.
+bool DeinterlaceBytes(const AVFrame* picture, AVFrame* out) {
+  const AVPixFmtDescriptor* desc = lib::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture->format));
+  if (desc == nullptr || desc->nb_components == 0 ||
+      (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)) != 0)
+    return false;
+  std::array<int, 4> step{};  // bytes per pixel of each plane; 0: no such plane
+  for (int c = 0; c < desc->nb_components; ++c) {
+    const AVComponentDescriptor& comp = desc->comp[c];
+    if (comp.depth != 8 || comp.shift != 0) return false;
+    step[comp.plane] = comp.step;
+  }
+  const bool rgb = (desc->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+  for (int p = 0; p < 4 && step[p] != 0; ++p) {
+    const bool chroma = !rgb && (p == 1 || p == 2);
+    const int rows = chroma ? -((-picture->height) >> desc->log2_chroma_h) : picture->height;
+    const int bytes = (chroma ? -((-picture->width) >> desc->log2_chroma_w) : picture->width) * step[p];
+    const std::uint8_t* src = picture->data[p];
+    const int stride = picture->linesize[p];
+    auto row = [&](int y) { return src + static_cast<std::ptrdiff_t>(std::clamp(y, 0, rows - 1)) * stride; };
+    for (int y = 0; y < rows; ++y) {
+      std::uint8_t* dst = out->data[p] + static_cast<std::ptrdiff_t>(y) * out->linesize[p];
+      if (y % 2 == 0) {
+        std::copy_n(row(y), bytes, dst);
+        continue;
+      }
+      const std::uint8_t *a = row(y - 2), *b = row(y - 1), *c = row(y), *d = row(y + 1), *e = row(y + 2);
+      for (int x = 0; x < bytes; ++x)
+        dst[x] = static_cast<std::uint8_t>(std::clamp((-a[x] + 4 * b[x] + 2 * c[x] + 4 * d[x] - e[x] + 4) >> 3, 0, 255));
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Deinterlace(TDeinterlacer& state, const AVFrame* picture, AVFrame* out) {
   if (!state.Graph || state.Width != picture->width || state.Height != picture->height ||
       state.PixFmt != picture->format) {
-    if (!Build(state, picture)) return false;
+    Build(state, picture);
   }
-  if (state.Broken) return false;
+  if (state.Broken) return DeinterlaceBytes(picture, out);
 
   // The picture stays the caller's; the graph works on its own reference.
   FramePtr in(lib::av_frame_alloc());

@@ -20,8 +20,9 @@ struct TDeinterlacer {
 };
 
 // Deinterlaces Picture into Out (width, height, format and planes of Picture; Out must have
-// its buffers). False when the format is not supported or the library fails; the caller
-// then goes on with Picture.
+// its buffers). Formats the library's filter refuses are filtered the same way by our own
+// code when their components are bytes (RGB). False when the format is not supported or the
+// library fails; the caller then goes on with Picture.
 bool Deinterlace(TDeinterlacer& state, const AVFrame* picture, AVFrame* out);
 
 }  // namespace qv

@@ -47,8 +47,9 @@ int Build(TVideoFilterGraph& g, const TFilterGraphSetup& s) {
   AVFilterGraph* graph = g.Graph.get();
 
   const AVRational sar = s.SampleAspect.num > 0 && s.SampleAspect.den > 0 ? s.SampleAspect : AVRational{0, 1};
-  const std::string srcArgs = Format("video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=%d/%d",
-                                     s.InputWidth, s.InputHeight, s.InputPixFmt, sar.num, sar.den);
+  std::string srcArgs = Format("video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=%d/%d", s.InputWidth,
+                               s.InputHeight, s.InputPixFmt, sar.num, sar.den);
+  if (s.FrameRate.num > 0 && s.FrameRate.den > 0) srcArgs += Format(":frame_rate=%d/%d", s.FrameRate.num, s.FrameRate.den);
   int ret = lib::avfilter_graph_create_filter(&g.Source, lib::avfilter_get_by_name("buffer"), "src", srcArgs.c_str(),
                                               nullptr, graph);
   if (ret < 0) return ret;
@@ -114,7 +115,12 @@ bool BuildFilterGraph(TVideoFilterGraph& graph, const TFilterGraphSetup& setup, 
 
 bool PushFilterGraph(TVideoFilterGraph& graph, const AVFrame* picture, std::int64_t pts) {
   if (!graph.Graph) return false;
-  if (picture == nullptr) return lib::av_buffersrc_add_frame_flags(graph.Source, nullptr, 0) >= 0;
+  if (picture == nullptr) {
+    // Closed at the end of the last picture, not at its start: pictures added after the end
+    // (tpad) begin there.
+    if (pts == AV_NOPTS_VALUE) return lib::av_buffersrc_add_frame_flags(graph.Source, nullptr, 0) >= 0;
+    return lib::av_buffersrc_close(graph.Source, pts, 0) >= 0;
+  }
   FramePtr in(lib::av_frame_alloc());
   if (!in || lib::av_frame_ref(in.get(), picture) < 0) return false;
   in->pts = pts;
@@ -125,7 +131,12 @@ AVFrame* PullFilterGraph(TVideoFilterGraph& graph) {
   if (!graph.Graph) return nullptr;
   AVFrame* out = graph.Output.get();
   lib::av_frame_unref(out);
-  return lib::av_buffersink_get_frame(graph.Sink, out) >= 0 ? out : nullptr;
+  if (lib::av_buffersink_get_frame(graph.Sink, out) < 0) return nullptr;
+  // A filter may change the time base (a rate change); the caller counts in microseconds.
+  const AVRational tb = lib::av_buffersink_get_time_base(graph.Sink);
+  if (out->pts != AV_NOPTS_VALUE && (tb.num != 1 || tb.den != AV_TIME_BASE))
+    out->pts = lib::av_rescale_q(out->pts, tb, AVRational{1, AV_TIME_BASE});
+  return out;
 }
 
 }  // namespace qv

@@ -21,6 +21,7 @@ struct TVideoFilterGraph {
 struct TFilterGraphSetup {
   int InputWidth = 0, InputHeight = 0, InputPixFmt = -1;
   AVRational SampleAspect{0, 1};
+  AVRational FrameRate{0, 1};  // of the pictures fed; filters that add pictures (tpad) need it
   bool CropActive = false;
   int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;
   int EncoderWidth = 0, EncoderHeight = 0, EncoderPixFmt = -1;
@@ -33,8 +34,8 @@ struct TFilterGraphSetup {
 bool BuildFilterGraph(TVideoFilterGraph& graph, const TFilterGraphSetup& setup, int* outWidth, int* outHeight,
                       std::string* lastError);
 // Feeds one picture with its pts in microseconds; the picture stays the caller's. A null
-// picture ends the stream: the graph then gives what it still holds. False when the
-// library refuses it.
+// picture ends the stream at Pts (the end of the last picture; AV_NOPTS_VALUE unknown): the
+// graph then gives what it still holds. False when the library refuses it.
 bool PushFilterGraph(TVideoFilterGraph& graph, const AVFrame* picture, std::int64_t pts);
 // The next picture out of the graph (pts in microseconds), or null when the graph needs
 // more input. Valid until the next call.

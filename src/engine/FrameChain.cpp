@@ -58,7 +58,8 @@ AVFrame* EnterFrameChain(TFrameChainState& state, const TFrameChainJob& job, AVF
   }
   if (job.Deinterlace) {
     if (!Deinterlace(state.Deinterlacer, decoded, work)) {
-      GetLogger().Log(job.Sender, llError, "Deinterlacing failed.");
+      if (!state.DeinterlaceRefused) GetLogger().Log(job.Sender, llError, "Deinterlacing failed.");
+      state.DeinterlaceRefused = true;
       // The hooks still run, on an undeinterlaced copy: the decoder's buffers stay untouched.
       CopyPicture(work, decoded);
     }
@@ -81,6 +82,7 @@ void ResetFrameChain(TFrameChainState& state) {
   state.Work.reset();
   state.HookBuffer.reset();
   state.Deinterlacer = TDeinterlacer{};
+  state.DeinterlaceRefused = false;
   ResetBitmapContext(state.HookBitmap);
   state.FrameCounter = 0;
 }

@@ -34,6 +34,7 @@ struct TFrameChainState {
   TBitmapContext HookBitmap;
   TFrameHookList FrameHooks;
   TDeinterlacer Deinterlacer;
+  bool DeinterlaceRefused = false;  // said once: the same format comes again and again
 };
 
 // What the chain reads and changes in the job for one picture.

@@ -5,6 +5,7 @@
 #include "LegacyVocabulary.h"
 #include "OptionValues.h"
 #include "runtime/FFmpegLogger.h"
+#include "runtime/StringFormat.h"
 
 namespace qv {
 
@@ -27,10 +28,14 @@ bool TCustomFFmpeg::SetOptionDefault(const std::string& name, int value) {
 
 bool TCustomFFmpeg::SetOptionDefaultFor(const std::string& name, const std::string& value,
                                         const std::string& encoderHint) {
+  lastRefusal_ = Format("Invalid value \"%s\" for option \"%s\"", value.c_str(), name.c_str());
   if (TrimText(name).empty() || TrimText(value).empty() || !holders_ || !LibrariesLoaded()) return false;
   const TPendingEncoders encoders = PendingEncoderNames(encoderHint);
-  for (const auto& [n, v] : TranslateLegacyOption(name, value, CurrentCodecName(encoders.Video)))
-    if (holders_->Set(n, v, encoders) != TOptionResult::Set) return false;
+  for (const auto& [n, v] : TranslateLegacyOption(name, value, CurrentCodecName(encoders.Video))) {
+    const TOptionResult result = holders_->Set(n, v, encoders);
+    if (result == TOptionResult::NotFound) lastRefusal_ = Format("Unrecognized option \"%s\"", n.c_str());
+    if (result != TOptionResult::Set) return false;
+  }
 
   std::int64_t debug = 0, formatDebug = 0;
   lib::av_opt_get_int(holders_->Codec(htVideo), "debug", 0, &debug);

@@ -30,6 +30,29 @@ const AVCodec* TCustomFFmpeg::FindDecoderForInput(const std::string& name, AVMed
   return FindCodec(name, type, false, holders_->Codec(holder)->strict_std_compliance);
 }
 
+namespace {
+
+// Containers whose demuxers seek through an index of their own, so that a seek to the start
+// gives exactly the packets a fresh open would.
+bool SeeksExactly(const AVInputFormat* format) {
+  const std::string names = format->name;
+  for (const char* exact : {"mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", "avi", "flv", "asf"})
+    if (names == exact) return true;
+  return false;
+}
+
+}  // namespace
+
+// The stream analysis leaves packets read ahead and the parsers' state in the demuxer, a few
+// hundred KiB per input that a task waiting in a long list would hold until it runs. A seek
+// back to the start lets the demuxer drop them; only where the seek is exact and cheap.
+void TCustomFFmpeg::RewindAfterAnalysis(AVFormatContext* ic) {
+  if (ic->pb == nullptr || (ic->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0 || !SeeksExactly(ic->iformat)) return;
+  const std::int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+  if (lib::av_seek_frame(ic, -1, start, AVSEEK_FLAG_BACKWARD) < 0)
+    GetLogger().Log(this, llVerbose, "%s: could not seek back to the start", ic->url);
+}
+
 bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   RequireLibraries();
   if (!holders_) throw FFmpegException("The job's options are not reset");
@@ -111,25 +134,11 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   InputContextPtr input(ic);
 
   // 7. Program selection.
-  if (pending_.ProgramId != 0) {
-    const int wanted = pending_.ProgramId;
-    pending_.ProgramId = 0;
-    bool found = false;
-    for (unsigned s = 0; s < ic->nb_streams; ++s) ic->streams[s]->discard = AVDISCARD_ALL;
-    for (unsigned p = 0; p < ic->nb_programs; ++p) {
-      AVProgram* program = ic->programs[p];
-      if (program->id != wanted) {
-        program->discard = AVDISCARD_ALL;
-        continue;
-      }
-      found = true;
-      for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
-        ic->streams[program->stream_index[k]]->discard = AVDISCARD_DEFAULT;
-    }
-    if (!found) {
-      lastError_ = "Specified program id not found";
-      return false;
-    }
+  const int wantedProgram = pending_.ProgramId;
+  pending_.ProgramId = 0;
+  if (wantedProgram != 0 && !SelectProgram(ic, wantedProgram)) {
+    lastError_ = "Specified program id not found";
+    return false;
   }
 
   // 8. Looping an input is the loop's business: the format context no longer has a flag.
@@ -142,6 +151,9 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     GetLogger().Log(this, llVerbose, "%s", lastError_.c_str());
     return false;
   }
+  // Streams the probe found only while reading (a transport stream's later tables) belong
+  // to their programs too.
+  if (wantedProgram != 0) SelectProgram(ic, wantedProgram);
 
   // 9. The seek to the start time.
   std::int64_t timestamp = pending_.StartTime;
@@ -152,6 +164,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
       GetLogger().Log(this, llVerbose, "%s: could not seek to position %0.3f", fileName.c_str(),
                       static_cast<double>(timestamp) / AV_TIME_BASE);
   }
+  else
+    RewindAfterAnalysis(ic);
   pending_.StartTime = 0;
 
   // 10. The streams.
@@ -168,8 +182,26 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   inputTsOffset_[inputCount_] = pending_.InputTsOffset - (pending_.CopyTs ? 0 : timestamp);
   if (pending_.Verbose >= 0) lib::av_dump_format(ic, inputCount_, libraryName.c_str(), 0);
   inputFiles_[inputCount_] = std::move(input);
+  inputIds_[inputCount_] = FileIdOf(fileName);
   ++inputCount_;
   return true;
+}
+
+bool TCustomFFmpeg::SelectProgram(AVFormatContext* ic, int id) {
+  bool found = false;
+  for (unsigned s = 0; s < ic->nb_streams; ++s) ic->streams[s]->discard = AVDISCARD_ALL;
+  for (unsigned p = 0; p < ic->nb_programs; ++p) {
+    AVProgram* program = ic->programs[p];
+    if (program->id != id) {
+      program->discard = AVDISCARD_ALL;
+      continue;
+    }
+    found = true;
+    program->discard = AVDISCARD_DEFAULT;
+    for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
+      ic->streams[program->stream_index[k]]->discard = AVDISCARD_DEFAULT;
+  }
+  return found;
 }
 
 void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
@@ -179,9 +211,14 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
   auto appendInputCodec = [this](const AVCodec* codec) {
     if (inputCodecCount_ < static_cast<int>(inputCodecs_.size())) inputCodecs_[inputCodecCount_++] = codec;
   };
+  // The pending picture and sound settings describe the stream the run will take as the
+  // source: not one of a program not chosen, not a cover, and the best ranked (of equals
+  // the last, as before).
+  std::array<std::int64_t, 4> bestVideo{-1, -1, -1, -1}, bestAudio{-1, -1, -1, -1};
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
     AVStream* st = ic->streams[i];
     const AVCodecParameters* par = st->codecpar;
+    const bool chosenProgram = st->discard != AVDISCARD_ALL;
     auto record = std::make_unique<TInputStream>();
     record->FileIndex = fileIndex;
     record->StreamIndex = static_cast<int>(i);
@@ -195,7 +232,10 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
     record->Codec = forced != nullptr ? forced : lib::avcodec_find_decoder(par->codec_id);
     if (par->codec_type == AVMEDIA_TYPE_VIDEO || par->codec_type == AVMEDIA_TYPE_AUDIO ||
         par->codec_type == AVMEDIA_TYPE_SUBTITLE) {
-      record->Decoder.reset(lib::avcodec_alloc_context3(record->Codec));
+      // Without the codec: its private part (hundreds of KiB for some decoders) is made when
+      // the run opens it, so a long list of waiting tasks stays small. Private options wait
+      // in DecoderOptions either way.
+      record->Decoder.reset(lib::avcodec_alloc_context3(nullptr));
       if (!record->Decoder) throw FFmpegException("avcodec_alloc_context3 failed");
       if (lib::avcodec_parameters_to_context(record->Decoder.get(), par) < 0)
         throw FFmpegException("avcodec_parameters_to_context failed");
@@ -209,6 +249,12 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
     switch (par->codec_type) {
       case AVMEDIA_TYPE_VIDEO: {
         holders_->ApplyToCodec(dec, htVideo, kDecodeVideo, decoderName, &privateOptions);
+        appendInputCodec(forcedVideo);
+        // A stream of a program not chosen stays discarded.
+        if (pending_.VideoDisable) st->discard = AVDISCARD_ALL;
+        else if (st->discard != AVDISCARD_ALL) st->discard = static_cast<AVDiscard>(pending_.VideoDiscard);
+        if (!chosenProgram || AttachedPicture(st) || SourceRank(st) < bestVideo) break;
+        bestVideo = SourceRank(st);
         pending_.FrameHeight = par->height;
         pending_.FrameWidth = par->width;
         const AVRational sar = st->sample_aspect_ratio.num != 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
@@ -233,17 +279,20 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
                           "%2.2f (%d/%d)",
                           i, Q2D(codecRate), codecRate.num, codecRate.den, Q2D(real), real.num, real.den);
         pending_.FrameRate = {real.num, real.den};
-        appendInputCodec(forcedVideo);
-        st->discard = pending_.VideoDisable ? AVDISCARD_ALL : static_cast<AVDiscard>(pending_.VideoDiscard);
         break;
       }
       case AVMEDIA_TYPE_AUDIO: {
         holders_->ApplyToCodec(dec, htAudio, kDecodeAudio, decoderName, &privateOptions);
+        appendInputCodec(forcedAudio);
+        if (!chosenProgram || SourceRank(st) < bestAudio) {
+          if (pending_.AudioDisable) st->discard = AVDISCARD_ALL;
+          break;
+        }
+        bestAudio = SourceRank(st);
         pending_.AudioChannels = par->ch_layout.nb_channels;
         pending_.ChannelLayout = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
         pending_.AudioSampleRate = par->sample_rate;
         pending_.AudioSampleFmt = par->format;
-        appendInputCodec(forcedAudio);
         if (pending_.AudioDisable) st->discard = AVDISCARD_ALL;
         break;
       }

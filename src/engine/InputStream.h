@@ -2,11 +2,25 @@
 // open prepares its decoder context; the run-start setup and the transcoding loop use it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "LibraryPtr.h"
 
 namespace qv {
+
+inline bool AttachedPicture(const AVStream* st) { return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
+
+// How well a stream serves as the source of its kind: the most frames (the container's count
+// stands for the frames read while probing, which the library no longer shows); where that
+// is unknown (0 in MKV and TS) the main stream is the one with the most pixels or channels,
+// then the highest bit rate, then the default one. Compared as a whole, greater is better.
+inline std::array<std::int64_t, 4> SourceRank(const AVStream* st) {
+  const AVCodecParameters* par = st->codecpar;
+  const std::int64_t size =
+      par->codec_type == AVMEDIA_TYPE_VIDEO ? std::int64_t{par->width} * par->height : par->ch_layout.nb_channels;
+  return {st->nb_frames, size, par->bit_rate, (st->disposition & AV_DISPOSITION_DEFAULT) != 0 ? 1 : 0};
+}
 
 struct TInputStream {
   // --- set when the file is opened ---

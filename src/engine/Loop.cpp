@@ -1,5 +1,6 @@
 // The run outline and one iteration of the transcoding loop: choosing the input, reading a
 // packet, timestamps, the join-mode segment switch, draining and the trailers.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,10 @@ void TCustomFFmpeg::TranscodeLoop() {
 
 void TTranscoder::Run() {
   // Run-start setup.
+  // The total is what will be written: from the output's start time on (a total that came
+  // from the recording time already is).
+  if (p_.StartTime > 0 && job_.totalDuration_ > 0 && job_.totalDuration_ != p_.RecordingTime)
+    job_.totalDuration_ = std::max<std::int64_t>(job_.totalDuration_ - p_.StartTime, 0);
   SetUpTables();
   PairStreams();
   for (TOutputRun& o : outputs_) SetUpStream(o);
@@ -28,6 +33,10 @@ void TTranscoder::Run() {
     o.PacketTimeBase = o.Out->EncodingNeeded ? o.Encoder->time_base : inputs_[o.Source].In->Stream->time_base;
     SetUpBitstreamFilters(o);
   }
+  // The files are created only now that everything before could be set up.
+  const int files = job_.joinMode_ ? 1 : job_.outputCount_;
+  for (int f = 0; f < files; ++f)
+    if (!job_.OpenOutputIO(f)) throw FFmpegException(job_.lastError_);
   WriteHeaders();
   ListStreams();
 
@@ -43,6 +52,9 @@ void TTranscoder::Run() {
   noPacket_.assign(job_.inputCount_, false);
   noPacketCount_ = 0;
   segment_ = 0;
+  inputReadError_.assign(job_.inputCount_, 0);
+  inputDamage_.assign(job_.inputCount_, 0);
+  inputReach_.assign(job_.inputCount_, INT64_MIN);
 
   // Between packets: the run's pause point (a paused run waits here holding no lock).
   while (!job_.PausePoint())
@@ -51,6 +63,7 @@ void TTranscoder::Run() {
   DrainAll();
   WriteTrailers();
   Report(-1, true);
+  if (!job_.StopRequested()) CheckOutcome();
   job_.finished_ = !job_.StopRequested();
 }
 
@@ -64,6 +77,10 @@ int TTranscoder::ChooseInput() {
     }
     return segment_;
   }
+  // A job of single pictures ends once each has its picture.
+  if (std::all_of(outputs_.begin(), outputs_.end(),
+                  [](const TOutputRun& o) { return o.Out->SinglePicture && o.Out->FrameNumber >= 1; }))
+    return -1;
   double ipstMin = 1e100, optsMin = 1e100;
   int file = -1;
   for (const TOutputRun& o : outputs_) {
@@ -115,6 +132,7 @@ bool TTranscoder::Iteration() {
   }
   if (r < 0) {
     inputEnded_[file] = true;
+    if (r != AVERROR_EOF) inputReadError_[file] = r;
     if (p_.Shortest && !job_.joinMode_) return false;
     if (job_.joinMode_) return SwitchSegment(file);
     return true;
@@ -140,6 +158,7 @@ bool TTranscoder::Iteration() {
   TInputRun& in = inputs_[index];
   if (in.In->Unused) return true;
   AVStream* st = in.In->Stream;
+  NotePacketRead(file, pkt, st);
 
   // 7.
   const std::int64_t offset = lib::av_rescale_q(job_.inputTsOffset_[file], AVRational{1, AV_TIME_BASE}, st->time_base);
@@ -175,6 +194,7 @@ bool TTranscoder::Iteration() {
   if (ProcessPacket(in, index, pkt) < 0) {
     const std::string text = Format("Error while decoding stream #%d.%d (%s)", file, pkt->stream_index,
                                     TypeName(st->codecpar->codec_type));
+    ++inputDamage_[file];
     if (p_.ExitOnError) throw FFmpegException(text);
     if (p_.Verbose >= 0) GetLogger().Log(&job_, llVerbose, "%s", text.c_str());
   }

@@ -118,6 +118,7 @@ void TTranscoder::Mux(TOutputRun& o, AVPacket* packet, AVRational timeBase) {
   // Takes the packet's reference, also on failure.
   const int r = lib::av_interleaved_write_frame(o.Context, packet);
   if (r < 0) throw FFmpegException("av_interleaved_write_frame(): " + OpenErrorText(r));
+  ++o.Packets;
 }
 
 void TTranscoder::DrainFilters(TOutputRun& o) {

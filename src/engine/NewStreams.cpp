@@ -41,6 +41,12 @@ const AVCodec* TCustomFFmpeg::OutputCodec(const AVFormatContext* oc, const std::
   return *id == AV_CODEC_ID_NONE ? nullptr : lib::avcodec_find_encoder(*id);
 }
 
+void TCustomFFmpeg::NewCoverStream(AVFormatContext* oc, int fileIndex) {
+  pending_.VideoStreamCopy = true;
+  NewVideoStream(oc, fileIndex);
+  outputStreams_.back()->CoverArt = true;
+}
+
 TOutputStream& TCustomFFmpeg::NewStreamRecord(AVFormatContext* oc, int fileIndex, AVMediaType type, TFrameKind kind) {
   // The tables of a file have room for kMaxStreams streams.
   if (oc->nb_streams >= static_cast<unsigned>(kMaxStreams))

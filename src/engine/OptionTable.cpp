@@ -24,8 +24,8 @@ void TCustomFFmpeg::ParseOption(const std::string& name, const std::string& valu
   RequireLibraries();
   if (const TOptionEntry* entry = TOptionHandlers::Find(name))
     entry->Handler(*this, name, value);
-  else
-    SetOptionDefault(name, value);
+  else if (!SetOptionDefault(name, value))
+    refusedOptions_.push_back(lastRefusal_);
 }
 
 }  // namespace qv

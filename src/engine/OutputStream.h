@@ -22,6 +22,8 @@ struct TOutputStream {
   bool ForcedCodec = false;        // Codec was chosen by name
   bool AmrNbAdapter = false;       // encoded by TAmrNbEncoder instead of a Codec
   bool StreamCopy = false;
+  bool CoverArt = false;  // copies an input's attached picture as the file's cover
+  bool SinglePicture = false;  // an image file without a number in its name: one picture
   // Private options of the encoder for avcodec_open2 (what the generic path kept for it).
   DictionaryPtr EncoderOptions;
   // Fixed quality asked for (118 x the quantiser scale), 0 when none.

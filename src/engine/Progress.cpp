@@ -41,7 +41,8 @@ void TTranscoder::Report(int inputIndex, bool last) {
   for (const TOutputRun& o : outputs_) {
     const bool encoding = o.Out->EncodingNeeded;
     const float q = encoding ? static_cast<float>(o.CodedQuality) / FF_QP2LAMBDA : -1.0f;
-    if (o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+    // Cover art is no video: a job of sound with a cover reports no frames.
+    if (o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !o.Out->CoverArt) {
       if (!firstVideo) {
         text += Format("q=%2.1f ", q);
       } else {

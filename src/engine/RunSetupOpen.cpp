@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "PassTwoCheck.h"
 #include "Transcoder.h"
 #include "runtime/CodecLock.h"
 #include "runtime/FFmpegLogger.h"
@@ -11,13 +12,20 @@
 namespace qv {
 namespace {
 
-// Opens Ctx with the private options kept for it; what it leaves unused is reported.
-int OpenCodec(AVCodecContext* ctx, const AVCodec* codec, const DictionaryPtr& options) {
+// Opens Ctx with the private options kept for it; what it leaves unused is reported. A
+// second pass the library would refuse (and crash on) is refused here with *Refusal set.
+int OpenCodec(AVCodecContext* ctx, const AVCodec* codec, const DictionaryPtr& options, std::string* refusal = nullptr) {
   AVDictionary* opts = nullptr;
   if (options) lib::av_dict_copy(&opts, options.get(), 0);
   int r = 0;
   {
+    // Tried under the lock: no other task of ours is inside the library when the child forks.
     std::lock_guard lock(CodecLock());
+    if (refusal != nullptr) *refusal = PassTwoRefusal(ctx, codec, options.get());
+    if (refusal != nullptr && !refusal->empty()) {
+      lib::av_dict_free(&opts);
+      return AVERROR(EINVAL);
+    }
     r = lib::avcodec_open2(ctx, codec, &opts);
   }
   DictionaryPtr left(opts);
@@ -59,7 +67,12 @@ void TTranscoder::OpenEncoders() {
         o.Encoder->subtitle_header_size = in.Decoder->subtitle_header_size;
       }
     }
-    if (OpenCodec(o.Encoder, codec, o.Out->EncoderOptions) < 0) {
+    std::string refusal;
+    if (OpenCodec(o.Encoder, codec, o.Out->EncoderOptions, &refusal) < 0) {
+      if (!refusal.empty()) {
+        GetLogger().Log(&job_, llError, "%s", refusal.c_str());
+        throw FFmpegException(refusal);
+      }
       const std::string text = Format(
           "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect parameters such as bit_rate, "
           "rate, width or height. Please check error log message to find out more detail information.",
@@ -200,6 +213,8 @@ void TTranscoder::WriteHeaders() {
       GetLogger().Log(&job_, llError, "%s: %s", text.c_str(), OpenErrorText(r).c_str());
       throw FFmpegException(text);
     }
+    // On disk at once: a run killed now leaves a file with a header, never an empty one.
+    if (oc->pb != nullptr) lib::avio_flush(oc->pb);
   }
   if (allRtp) {
     std::vector<AVFormatContext*> contexts;

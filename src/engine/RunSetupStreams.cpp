@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "EncoderSize.h"
 #include "Transcoder.h"
 #include "runtime/FFmpegLogger.h"
 
@@ -22,9 +23,10 @@ bool InProgram(const AVFormatContext* ic, int streamIndex, int programId) {
   return false;
 }
 
-// The stream's frame count stands for the frames read while probing, which the library no
-// longer shows.
-std::int64_t ProbeFrames(const TInputStream& in) { return in.Stream->nb_frames; }
+// A cover-art output takes an attached picture; any other takes anything but one.
+bool Fits(const TOutputRun& o, const TInputStream& in) {
+  return in.Stream->codecpar->codec_type == o.Stream->codecpar->codec_type && AttachedPicture(in.Stream) == o.Out->CoverArt;
+}
 
 }  // namespace
 
@@ -133,22 +135,22 @@ void TTranscoder::PairStreams() {
                                        m.StreamIndex, TypeName(from), o.Slot, o.Out->StreamIndex, TypeName(type)));
         }
       } else {
-        std::int64_t best = -1;
+        std::array<std::int64_t, 4> best{-1, -1, -1, -1};
         for (std::size_t k = 0; k < inputs_.size(); ++k) {
           const TInputStream& in = *inputs_[k].In;
-          if (!in.Unused || Discarded(in) || in.Stream->codecpar->codec_type != type) continue;
+          if (!in.Unused || Discarded(in) || !Fits(o, in)) continue;
           if (p_.ProgramId != 0 && !InProgram(job_.inputFiles_[in.FileIndex].get(), in.StreamIndex, p_.ProgramId))
             continue;
           if (job_.joinMode_ && in.FileIndex != slot) continue;
-          if (ProbeFrames(in) > best) {
-            best = ProbeFrames(in);
+          if (SourceRank(in.Stream) > best) {
+            best = SourceRank(in.Stream);
             source = static_cast<int>(k);
           }
         }
         if (source < 0 && p_.ProgramId == 0 && !job_.joinMode_) {
           for (std::size_t k = 0; k < inputs_.size(); ++k) {
             const TInputStream& in = *inputs_[k].In;
-            if (!Discarded(in) && in.Stream->codecpar->codec_type == type) source = static_cast<int>(k);
+            if (!Discarded(in) && Fits(o, in)) source = static_cast<int>(k);
           }
         }
         if (source < 0) {
@@ -208,7 +210,7 @@ void TTranscoder::SetUpStreamCopy(TOutputRun& o, const TInputRun& in) {
         opar->block_align = 0;
       break;
     case AVMEDIA_TYPE_VIDEO:
-      job_.CheckVideoStreamCopy();
+      if (!o.Out->CoverArt) job_.CheckVideoStreamCopy();
       break;
     case AVMEDIA_TYPE_SUBTITLE: break;
     default: throw FFmpegException("invalid codec_type of output stream");
@@ -228,6 +230,13 @@ void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
     case AVMEDIA_TYPE_VIDEO: {
       if (enc->pix_fmt == AV_PIX_FMT_NONE)
         throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
+      {
+        const int width = enc->width, height = enc->height;
+        if (FitEncoderSize(enc))
+          GetLogger().Log(&job_, llWarning, "The %s encoder does not take %dx%d pictures: encoding %dx%d instead",
+                          o.Out->Codec != nullptr ? o.Out->Codec->name : "video", width, height, enc->width,
+                          enc->height);
+      }
       const AVCodecContext* dec = in.In->Decoder.get();
       const AVStream* ist = in.In->Stream;
       TVideoChainSetup setup;
@@ -235,6 +244,8 @@ void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
       setup.InputHeight = dec != nullptr ? dec->height : ist->codecpar->height;
       setup.InputPixFmt = dec != nullptr ? dec->pix_fmt : ist->codecpar->format;
       setup.SampleAspect = ist->sample_aspect_ratio.num != 0 ? ist->sample_aspect_ratio : ist->codecpar->sample_aspect_ratio;
+      setup.FrameRate = ist->avg_frame_rate.num > 0 && ist->avg_frame_rate.den > 0 ? ist->avg_frame_rate
+                                                                                  : ist->r_frame_rate;
       setup.CropTop = p_.CropTop;
       setup.CropBottom = p_.CropBottom;
       setup.CropLeft = p_.CropLeft;

@@ -59,7 +59,8 @@ void TTranscoder::SubtitleOutput(TOutputRun& o, const TInputRun& /*in*/, AVSubti
     AVPacket* pkt = outPacket_.get();
     if (lib::av_new_packet(pkt, size) < 0) throw FFmpegException("Out of memory");
     std::copy_n(subtitleBuffer_.data(), size, pkt->data);
-    pkt->pts = lib::av_rescale_q(subtitle->pts, kMicroseconds, o.PacketTimeBase);
+    // The output starts at the start time, as for pictures and sound.
+    pkt->pts = lib::av_rescale_q(subtitle->pts - p_.StartTime, kMicroseconds, o.PacketTimeBase);
     if (dvb) {
       const std::int64_t shown = i == 0 ? 0 : 90LL * (end - start);
       pkt->pts += lib::av_rescale_q(shown, AVRational{1, 90000}, o.PacketTimeBase);

@@ -58,6 +58,7 @@ struct TOutputRun {
   char PictureType = '?';
   std::array<std::uint64_t, 3> Error{};  // PSNR sums
   std::array<std::uint64_t, 3> FrameError{};
+  std::int64_t Packets = 0;  // written to the file
 };
 
 class TTranscoder {
@@ -111,7 +112,9 @@ class TTranscoder {
   // One picture of the frame chain for one output stream: cropping and scaling or the
   // filter graph, then the sync rules and the encoder. Picture null: the end of the stream.
   void VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture);
-  void VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled);
+  // Pts: the picture's time in microseconds, which drives the duplicate and drop rules.
+  void VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled, std::int64_t pts);
+  std::int64_t FilteredTime(const TOutputRun& o, const TInputRun& in, const AVFrame* filtered) const;
   // AudioOutput.cpp
   void AudioOutput(TOutputRun& o, TInputRun& in, AVFrame* frame);
   void MakeResampler(TOutputRun& o, const AVFrame* frame);
@@ -128,6 +131,10 @@ class TTranscoder {
   void FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packet);
   void Mux(TOutputRun& o, AVPacket* packet, AVRational timeBase);
   void DrainFilters(TOutputRun& o);
+  // RunOutcome.cpp: after a run that was not stopped, throws when an output stream got
+  // nothing; records a warning for an input that ended early.
+  void NotePacketRead(int file, const AVPacket* packet, const AVStream* st);
+  void CheckOutcome();
   // Progress.cpp
   void Report(int inputIndex, bool last);
   void WriteVideoStats(TOutputRun& o, int frameSize);
@@ -144,6 +151,10 @@ class TTranscoder {
   // Join mode: source and sync input of output stream j in segment k, at k x streams + j.
   std::vector<std::array<int, 2>> joinSources_;
   std::vector<bool> inputEnded_, noPacket_;
+  // Per input file: the read error that ended it (0: none or the end of the file), the
+  // damaged pictures and packets (flagged corrupt by the decoder or failing to decode), and how far its timestamps reached (microseconds).
+  std::vector<int> inputReadError_, inputDamage_;
+  std::vector<std::int64_t> inputReach_;
   int noPacketCount_ = 0;
   int segment_ = 0;  // join mode: the input being read
   std::vector<int> firstInputOf_;  // input run index of each file's stream 0

@@ -14,14 +14,14 @@ void TTranscoder::VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture) {
   if (picture == nullptr) {
     // The end of the stream: what the filter graph still holds.
     if (!chain.UseFilterGraph) return;
-    PushFilterGraph(chain.Filters, nullptr, 0);
-    while (AVFrame* filtered = PullFilterGraph(chain.Filters)) VideoOutput(o, in, filtered, true);
+    PushFilterGraph(chain.Filters, nullptr, in.In->NextPts);
+    while (AVFrame* filtered = PullFilterGraph(chain.Filters)) VideoOutput(o, in, filtered, true, FilteredTime(o, in, filtered));
     return;
   }
   const TPictureSource source{&job_, in.In->FileIndex, in.In->StreamIndex};
   const SwsContext* holder = job_.holders_ ? job_.holders_->Scaler() : nullptr;
   if (!chain.UseFilterGraph) {
-    VideoOutput(o, in, picture, false);
+    VideoOutput(o, in, picture, false, inputs_[o.SyncSource].In->Pts);
     return;
   }
   AVFrame* checked = CropAndScale(chain, picture, source, holder, p_.ExitOnError);
@@ -34,17 +34,25 @@ void TTranscoder::VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture) {
   while (AVFrame* filtered = PullFilterGraph(chain.Filters)) {
     // The filter's pixel shape, when it sets one, is the encoder's.
     if (filtered->sample_aspect_ratio.num != 0) o.Encoder->sample_aspect_ratio = filtered->sample_aspect_ratio;
-    VideoOutput(o, in, filtered, true);
+    VideoOutput(o, in, filtered, true, FilteredTime(o, in, filtered));
   }
 }
 
-void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled) {
+std::int64_t TTranscoder::FilteredTime(const TOutputRun& o, const TInputRun& in, const AVFrame* filtered) const {
+  // The graph's own time: filters change timing (setpts), hold pictures back (reverse,
+  // yadif) or add some (tpad), so the decoder's clock says nothing about this picture. A
+  // separate sync input keeps its distance from the source.
+  const std::int64_t syncPts = inputs_[o.SyncSource].In->Pts;
+  if (filtered->pts == AV_NOPTS_VALUE) return syncPts;
+  return filtered->pts + (syncPts - in.In->Pts);
+}
+
+void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled, std::int64_t pts) {
   AVCodecContext* enc = o.Encoder;
   TOutputStream& out = *o.Out;
   // 1.
   int nb = 1;
-  const double sync = static_cast<double>(inputs_[o.SyncSource].In->Pts - p_.StartTime) / 1000000.0 /
-                      av_q2d(enc->time_base);
+  const double sync = static_cast<double>(pts - p_.StartTime) / 1000000.0 / av_q2d(enc->time_base);
   const double delta = sync - static_cast<double>(out.SyncPosition);
   // 2.
   if (p_.VideoSyncMethod != 0) {
@@ -73,7 +81,7 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
     out.SyncPosition = std::llround(sync);
   }
   // 3.
-  nb = std::min(nb, p_.MaxFrames[fkVideo] - out.FrameNumber);
+  nb = std::min(nb, (out.SinglePicture ? 1 : p_.MaxFrames[fkVideo]) - out.FrameNumber);
   if (nb <= 0) return;
   // 4.
   AVFrame* final = picture;
@@ -100,7 +108,7 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
     ++out.FrameNumber;
     SendFrame(o, frame);
     lib::av_frame_unref(frame);
-    if (job_.PreviewFlags() != 0) job_.PreviewPicture(final, in.In->Pts);
+    if (job_.PreviewFlags() != 0) job_.PreviewPicture(final, pts);
   }
 }
 

@@ -140,6 +140,7 @@ void SetUpVideoChain(TVideoStreamChain& chain, const TVideoChainSetup& setup, AV
     g.InputHeight = setup.InputHeight;
     g.InputPixFmt = setup.InputPixFmt;
     g.SampleAspect = setup.SampleAspect;
+    g.FrameRate = setup.FrameRate;
     g.CropActive = chain.CropActive;
     g.CropTop = setup.CropTop;
     g.CropBottom = setup.CropBottom;

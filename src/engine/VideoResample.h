@@ -31,6 +31,7 @@ struct TVideoStreamChain {
 struct TVideoChainSetup {
   int InputWidth = 0, InputHeight = 0, InputPixFmt = -1;  // the source stream's decoder
   AVRational SampleAspect{0, 1};
+  AVRational FrameRate{0, 1};  // of the source stream; 0/1 unknown
   int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;  // the pending bands
   std::string VideoFilters;                                      // empty: no filter graph
   const SwsContext* ScalerHolder = nullptr;  // its "sws_flags" are used; null: bicubic

@@ -117,6 +117,13 @@ void TFFLogger::Deliver(const TLogRecord& record) {
     call();
 }
 
+namespace {
+thread_local std::string gThreadLogLabel;
+}  // namespace
+
+void SetThreadLogLabel(std::string label) { gThreadLogLabel = std::move(label); }
+const std::string& ThreadLogLabel() { return gThreadLogLabel; }
+
 void TFFLogger::LogCallback(void* ctx, int level, const char* fmt, va_list args) {
   if (level > gLibraryLevel.load()) return;
 
@@ -127,8 +134,10 @@ void TFFLogger::LogCallback(void* ctx, int level, const char* fmt, va_list args)
     std::memcpy(&cls, ctx, sizeof cls);
     if (cls != nullptr && cls->item_name != nullptr) {
       char head[128];
-      std::snprintf(head, sizeof head, "[%s @ %0*" PRIXPTR "]", cls->item_name(ctx),
-                    static_cast<int>(sizeof(void*) * 2), reinterpret_cast<std::uintptr_t>(ctx));
+      const std::string& label = gThreadLogLabel;
+      std::snprintf(head, sizeof head, "[%s @ %s%s%0*" PRIXPTR "]", cls->item_name(ctx), label.c_str(),
+                    label.empty() ? "" : " ", static_cast<int>(sizeof(void*) * 2),
+                    reinterpret_cast<std::uintptr_t>(ctx));
       prefix = head;
     }
   }

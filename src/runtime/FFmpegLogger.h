@@ -22,6 +22,11 @@ using TLogEvent =
 // The level last given to the library (initially 32).
 int LibraryLevel();
 
+// Names the calling thread's task in the prefix of library lines ("[libx264 @ task 1 0x...]")
+// while several tasks run at once; empty (the default) keeps the plain prefix.
+void SetThreadLogLabel(std::string label);
+const std::string& ThreadLogLabel();
+
 class TFFLogger : public TFFBaseComponent {
  public:
   // Throws std::logic_error("Allow creating only one instance of TFFLogger.") when a logger

@@ -1,8 +1,10 @@
 #include "OpenErrorText.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
+#include "FFmpegLoader.h"
 #include "LibraryEntries.h"
 #include "LibraryIO.h"
 #include "StringFormat.h"
@@ -39,8 +41,23 @@ std::string OpenErrorText(int code) {
     case AVERROR_PROTOCOL_NOT_FOUND: return "Unsupported network protocol";
     case AVERROR(ENOSYS):
     case AVERROR_PATCHWELCOME: return "Not yet implemented in FFmpeg";
-    default: return Format("Error number %d occurred", code);
+    default: return SystemErrorText(code);
   }
+}
+
+std::string SystemErrorText(int code) {
+  // The library's own words first; for a plain system error (a full disk, a read-only file
+  // system) the C library's, so the user learns what went wrong, not a number.
+  char text[256] = {};
+  if (LibraryLoader().KindLoaded(lkAVUtil) && lib::av_strerror(code, text, sizeof text) == 0 && text[0] != '\0' &&
+      std::strncmp(text, "Error number", 12) != 0)
+    return text;
+  if (code < 0 && code > -4096) {
+    char buffer[256] = {};
+    const char* system = strerror_r(-code, buffer, sizeof buffer);
+    if (system != nullptr && std::strncmp(system, "Unknown error", 13) != 0) return system;
+  }
+  return Format("Error number %d occurred", code);
 }
 
 int InputOpenError(int result, const std::string& libraryName, const AVInputFormat* format) {

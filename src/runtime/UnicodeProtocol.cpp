@@ -2,8 +2,10 @@
 
 #include <iconv.h>
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <cassert>
@@ -47,6 +49,24 @@ bool SurvivesCodeset(const std::string& name) {
          back == name;
 }
 
+// A local name with a colon ("a:b.avi", "out:1.mkv") that the library would take for a URL
+// of a protocol it does not know. Names of files that exist, and names whose part before
+// the colon is no protocol the library has, are local; real URLs keep their protocol.
+bool LocalNameWithColon(const std::string& name) {
+  const size_t colon = name.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  // With anything else before the colon (a slash, a space) the library opens a file anyway.
+  for (size_t i = 0; i < colon; ++i) {
+    const char c = name[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+  }
+  if (name.compare(0, colon, "unicode") == 0) return false;
+  if (access(name.c_str(), F_OK) == 0) return true;
+  const std::string protocol = ":" + name.substr(0, colon) + ":";
+  if (std::strstr(kLibraryProtocols, protocol.c_str()) != nullptr) return false;
+  return lib::avio_find_protocol_name != nullptr && lib::avio_find_protocol_name(name.c_str()) == nullptr;
+}
+
 }  // namespace
 
 bool NeedsUnicodeName(const std::string& name) {
@@ -59,7 +79,9 @@ bool NeedsUnicodeName(const std::string& name) {
 }
 
 std::string ToLibraryFileName(const std::string& name) {
-  std::string result = NeedsUnicodeName(name) ? kUnicodePrefix + name : name;
+  std::string result = NeedsUnicodeName(name)     ? kUnicodePrefix + name
+                       : LocalNameWithColon(name) ? "file:" + name
+                                                  : name;
   if (result.size() >= kLibraryFileNameLimit) return {};
   return result;
 }

@@ -18,7 +18,9 @@ inline constexpr size_t kLibraryFileNameLimit = 2048;
 // False for names of the library's own protocols (":unicode:stream:gopher:http:pipe:rtp:
 // tcp:udp:"); otherwise whether the name fails a round trip through the locale's codeset.
 bool NeedsUnicodeName(const std::string& name);
-// The name to give the library; empty when the converted form would reach 2048 bytes.
+// The name to give the library; empty when the converted form would reach 2048 bytes. A
+// local name the library would take for a URL of an unknown protocol ("a:b.avi") gets
+// "file:" before it.
 std::string ToLibraryFileName(const std::string& name);
 // The readable name of a library name (strips "unicode:utf8:" when something follows it).
 std::string FromLibraryFileName(const std::string& name);

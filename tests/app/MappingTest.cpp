@@ -288,6 +288,21 @@ TEST(OptionMapping, DiscPresetsRenameAndTarget) {
   }
 }
 
+// A confirm refused for its clip range and repeated renames the disc output once.
+TEST(OptionMapping, DiscRenameAfterARefusedClipRange) {
+  for (const int index : {19, 20, 21, 517}) {
+    SCOPED_TRACE(index);
+    Dialog dialog(index);
+    dialog.Clip({"00", "00", "00", "00", "20", "00"});  // past the 10-minute source
+    EXPECT_FALSE(dialog.Confirm().Accepted);
+    dialog.Clip({"00", "00", "00", "00", "01", "00"});
+    ASSERT_TRUE(dialog.Confirm().Accepted);
+    EXPECT_EQ(dialog.Settings.OutputFile, "/out/clip_PAL.mpg");
+    ASSERT_TRUE(dialog.Confirm().Accepted);
+    EXPECT_EQ(dialog.Settings.OutputFile, "/out/clip_PAL.mpg");
+  }
+}
+
 TEST(OptionMapping, ClipRange) {
   struct Case {
     std::array<std::string, 6> Boxes;

@@ -1,8 +1,13 @@
 // The ini file, system.ini's keys with their defaults and start-up steps, and the skin table.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -72,6 +77,78 @@ TEST(IniFile, RefusesWhatWouldBreakTheFile) {
   EXPECT_FALSE(ini.WriteString("OutPath", "Out=Path", "/a"));
   EXPECT_FALSE(ini.Exists());
   EXPECT_FALSE(IniFile("/proc/no/such/dir/system.ini").WriteString("a", "b", "c"));
+}
+
+// Settings files that cannot be used as they are: each is left exactly as it was, its keys
+// read as missing, and nothing is written over it; start-up goes on with the defaults.
+TEST(IniFile, AFileThatCannotBeUsedIsNeverReplaced) {
+  const std::string dir = test::ScratchDir();
+  const std::string home = dir + "/home";
+  const std::string huge(IniFile::kMaxSize + 1, ';');
+  const struct {
+    const char* Name;
+    std::function<void(const std::string&)> Make;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"a folder", [](const std::string& p) { fs::create_directories(p); }},
+      {"over 1 MiB", [&](const std::string& p) { std::ofstream(p, std::ios::binary) << "[OutPath]\nOutPath=/x\n" << huge; }},
+      // A loop of links cannot be read by anyone, root included.
+      {"unreadable (a loop of links)", [](const std::string& p) { fs::create_symlink(p, p); }},
+      {"unreadable (no permission)", [](const std::string& p) {
+         std::ofstream(p) << "[skin]\nSetSkin=skin3\n";
+         fs::permissions(p, fs::perms::none);
+       }},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string folder = dir + "/case" + std::to_string(++index);
+    fs::create_directories(folder);
+    const std::string path = folder + "/system.ini";
+    c.Make(path);
+    if (std::string(c.Name).find("permission") != std::string::npos && ::geteuid() == 0) {
+      std::printf("skipped the unreadable-by-permission case: root reads every file\n");
+      continue;
+    }
+    const auto before = fs::symlink_status(path).type();
+    const auto size = fs::is_regular_file(fs::symlink_status(path)) ? fs::file_size(path) : 0;
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("OutPath", "OutPath", "Error"), "Error");
+    EXPECT_FALSE(ini.Problem().empty());
+    EXPECT_FALSE(ini.WriteString("skin", "SetSkin", "skin1"));
+    EXPECT_EQ(StartupOutputFolder(ini, home), home + "/Video_Directory");
+    EXPECT_EQ(fs::symlink_status(path).type(), before);
+    if (size != 0) EXPECT_EQ(fs::file_size(path), size);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "nothing beside the file itself";
+  }
+}
+
+TEST(IniFile, ANulInAValueReadsAsMissing) {
+  const std::string home = test::ScratchDir();
+  const std::string path = home + "/system.ini";
+  std::ofstream(path, std::ios::binary) << std::string("[OutPath]\nOutPath=/tmp\0/x\n[skin]\nSetSkin=skin2\n", 47);
+  IniFile ini(path);
+  EXPECT_EQ(ini.ReadString("OutPath", "OutPath", "Error"), "Error");
+  EXPECT_EQ(StartupOutputFolder(ini, home), home + "/Video_Directory");
+  EXPECT_EQ(ini.ReadString("skin", "SetSkin", "Error"), "skin2") << "the other keys stay";
+  EXPECT_FALSE(ini.WriteString("OutPath", "OutPath", std::string("/a\0b", 4)));
+}
+
+TEST(IniFile, AWriteGoesThroughALinkAndLeavesNoTemporaryFile) {
+  const std::string dir = test::ScratchDir();
+  fs::create_directories(dir + "/real");
+  std::ofstream(dir + "/real/system.ini") << "[skin]\nSetSkin=skin4\n";
+  fs::permissions(dir + "/real/system.ini", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real/system.ini", dir + "/system.ini");
+  IniFile ini(dir + "/system.ini");
+  ASSERT_TRUE(ini.WriteString("OutPath", "OutPath", "/data"));
+  EXPECT_TRUE(fs::is_symlink(dir + "/system.ini"));
+  EXPECT_EQ(Contents(dir + "/real/system.ini"), "[skin]\nSetSkin=skin4\n[OutPath]\nOutPath=/data\n");
+  EXPECT_EQ(fs::status(dir + "/real/system.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) files += fs::is_regular_file(entry.symlink_status()) ? 1 : 0;
+  EXPECT_EQ(files, 1);
 }
 
 TEST(SystemSettings, LocationBesideTheExecutableOrInTheConfigHome) {

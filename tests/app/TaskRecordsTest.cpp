@@ -45,6 +45,20 @@ TEST(ResetSettings, KeepsOnlyTheAddsOwnFields) {
   EXPECT_FALSE(settings.AudioOnly);
 }
 
+// After a reset the cut mode stays "Select" but the length is unknown: no recording time
+// (an empty output), like the start that becomes no seek.
+TEST(TaskRecords, AResetCutIsNoCut) {
+  ConversionSettings settings = Confirmed(1, "Divx 5 视频压缩器");
+  settings.CutMode = kCutSelect;
+  settings.CutStart = 5000;
+  settings.CutLength = 2000;
+  EXPECT_EQ(MakeOutputOptions(settings, "/out/clip.avi", AddKind::SingleFile).RecordingTime, 2000000);
+  ResetSettings(settings);
+  const TOutputOptions output = MakeOutputOptions(settings, "/out/clip.avi", AddKind::SingleFile);
+  EXPECT_EQ(output.RecordingTime, TOutputOptions{}.RecordingTime);
+  EXPECT_EQ(MakeInputOptions(settings, AddKind::SingleFile).StartTime, 0);
+}
+
 TEST(TaskRecords, AviWithDivx5KeepsItsTag) {
   const ConversionSettings settings = Confirmed(1, "Divx 5 视频压缩器");
   const TInputOptions input = MakeInputOptions(settings, AddKind::SingleFile);

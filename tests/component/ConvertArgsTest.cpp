@@ -14,8 +14,16 @@ namespace {
 
 TConvertArgs Parse(std::vector<std::string> args) { return ParseConvertArgs(args); }
 
+// Parsed, then checked with the libraries as the program does once they are loaded.
+TConvertArgs Resolve(std::vector<std::string> args) {
+  qv::test::LoadEncoderLibraries();
+  TConvertArgs a = ParseConvertArgs(args);
+  ResolveWithLibraries(a);
+  return a;
+}
+
 TEST(ConvertArgs, OptionsMapOntoTheOutputRecord) {
-  const TConvertArgs a = Parse({"a.avi", "b.mp4", "-o", "out", "--vcodec", "mpeg4", "--acodec", "mp2", "--size",
+  const TConvertArgs a = Resolve({"a.avi", "b.mp4", "-o", "out", "--vcodec", "mpeg4", "--acodec", "mp2", "--size",
                                 "320x240", "--rate", "25", "--vb", "816k", "--ab", "1M", "--ar", "22050", "--ac", "1",
                                 "--start", "1.5", "--duration", "00:01:02.250", "--target", "dvd-ntsc", "--format",
                                 "avi", "--set", "g=12", "--set", "qmin=3", "--jobs", "2", "--priority", "lower",
@@ -57,7 +65,23 @@ TEST(ConvertArgs, DefaultsAndTheExtensionOfAFormat) {
   EXPECT_EQ(Parse({"a", "-o", "d", "--ext", ".webm"}).Extension, "webm");
   EXPECT_EQ(Parse({"a", "-o", "d", "--target", "vcd-pal"}).Options.TargetNorm, 1);
   EXPECT_EQ(Parse({"a", "-o", "d", "--target", "svcd"}).Options.Target, 2);
-  EXPECT_EQ(Parse({"--info", "x.avi"}).InfoFile, "x.avi");
+  EXPECT_TRUE(Parse({"--info", "x.avi", "y.avi"}).Info);
+  EXPECT_EQ(Parse({"--info", "x.avi", "y.avi"}).Inputs, (std::vector<std::string>{"x.avi", "y.avi"}));
+  // --opt=value, and -- before names that look like options.
+  TConvertArgs eq = Parse({"--vcodec=mpeg4", "--set=crf=20", "-o", "d", "--", "-odd.avi", "--vn"});
+  EXPECT_EQ(eq.Options.VideoCodec, "mpeg4");
+  EXPECT_EQ(eq.Options.ExtOptions, "crf=20");
+  EXPECT_EQ(eq.Inputs, (std::vector<std::string>{"-odd.avi", "--vn"}));
+  EXPECT_FALSE(eq.Options.DisableVideo);
+  // Sizes and times as the libraries read them, codec names as their preferred encoders.
+  TConvertArgs lib = Resolve({"a", "-o", "d", "--size", "hd720", "--start", "2s", "--duration", "1500ms",
+                              "--acodec", "mp2"});
+  EXPECT_EQ(lib.Options.FrameSize, "1280x720");
+  EXPECT_EQ(lib.Options.StartTime, 2000000);
+  EXPECT_EQ(lib.Options.RecordingTime, 1500000);
+  EXPECT_EQ(lib.Options.AudioCodec, "mp2");
+  EXPECT_EQ(Resolve({"a", "-o", "d", "--vcodec", "mpeg2video"}).Options.VideoCodec, "mpeg2video");
+  EXPECT_EQ(Resolve({"a", "-o", "d", "--vcodec", "flv1"}).Options.VideoCodec, "flv");
   EXPECT_TRUE(Parse({"--help"}).Help);
 }
 
@@ -74,12 +98,17 @@ TEST(ConvertArgs, MistakesAreRefusedWithTheirReason) {
       {{"a", "-o", "b", "--target", "bluray"}, "--target"},
       {{"a", "-o", "b", "--size", "320"}, "--size"},
       {{"a", "-o", "b", "--start", "1:75"}, "--start"},
+      {{"a", "-o", "b", "--duration", "-5"}, "--duration"},
+      {{"a", "-o", "b", "--loglevel", "loud"}, "quiet, panic, fatal, error, warning, info, verbose, debug"},
+      {{"a", "-o", "b", "--overwrite", "--skip-existing"}, "one or the other"},
+      {{"a", "-o", "b", "--vn", "--an"}, "nothing would be left"},
+      {{"--info"}, "--info: no file"},
       {{"a", "-o", "b", "--set", "novalue"}, "--set"},
       {{"a", "-o", "b", "--frobnicate"}, "unknown option --frobnicate"},
   };
   for (const auto& [args, reason] : cases) {
     try {
-      ParseConvertArgs(args);
+      Resolve(args);
       ADD_FAILURE() << "accepted: " << reason;
     } catch (const std::invalid_argument& e) {
       EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
@@ -88,6 +117,7 @@ TEST(ConvertArgs, MistakesAreRefusedWithTheirReason) {
 }
 
 TEST(ConvertArgs, BitsAndTimes) {
+  qv::test::LoadEncoderLibraries();
   EXPECT_EQ(ParseBits("64000"), 64000);
   EXPECT_EQ(ParseBits("128k"), 128000);
   EXPECT_EQ(ParseBits("1.5M"), 1500000);
@@ -97,9 +127,13 @@ TEST(ConvertArgs, BitsAndTimes) {
   EXPECT_EQ(ParseTime("12.5"), 12500000);
   EXPECT_EQ(ParseTime("01:02:03.004"), 3723004000);
   EXPECT_EQ(ParseTime("02:03"), 123000000);
+  EXPECT_EQ(ParseTime("2s"), 2000000);
+  EXPECT_EQ(ParseTime("250ms"), 250000);
   EXPECT_FALSE(ParseTime("1:2:3:4").has_value());
-  EXPECT_FALSE(ParseTime("1.5:00").has_value());
+  EXPECT_FALSE(ParseTime("-3").has_value());
   EXPECT_FALSE(ParseTime("abc").has_value());
+  EXPECT_FALSE(ParseTime("123456789012345678901234567890").has_value()) << "out of range, not wrapped";
+  EXPECT_FALSE(ParseTime("99999999:00:00").has_value());
 }
 
 TEST(OutputNamesTest, FoldersNewNamesAndInputsKeptSafe) {
@@ -112,6 +146,8 @@ TEST(OutputNamesTest, FoldersNewNamesAndInputsKeptSafe) {
   std::ofstream(dir + "/sub/a.avi") << "x";
   TConvertArgs a = Parse({dir + "/a.avi", dir + "/b.mp4", dir + "/sub/a.avi", "-o", dir + "/out"});
   std::vector<std::string> names = OutputNames(a);
+  EXPECT_FALSE(fs::exists(dir + "/out")) << "not before the command line is known to be right";
+  EXPECT_EQ(CreateOutputFolder(a), (std::vector<std::string>{dir + "/out"}));
   EXPECT_TRUE(fs::is_directory(dir + "/out"));
   EXPECT_EQ(names, (std::vector<std::string>{dir + "/out/a.mkv", dir + "/out/b.mkv", dir + "/out/a(New_1).mkv"}));
 
@@ -128,16 +164,32 @@ TEST(OutputNamesTest, FoldersNewNamesAndInputsKeptSafe) {
   EXPECT_THROW(OutputNames(Parse({dir + "/a.avi", dir + "/b.mp4", "-o", dir + "/x.mkv"})), std::invalid_argument);
 }
 
-TEST(ProgressViewTest, LineText) {
+TEST(ProgressViewTest, LineTextAndWidths) {
   TProgressInfo info;
   info.OutputTime = 1500000;
   info.TotalDuration = 3000000;
-  info.FramesPerSecond = 25;
-  EXPECT_EQ(TProgressView::LineText(info, 2.5, "a.avi"), " 50%  00:00:01.50  fps  25  speed 2.50x  a.avi");
+  EXPECT_EQ(TProgressView::LineText(1, info, 25, 2.5, 0.6, "a.avi"),
+            "[1]  50%  00:00:01.50  fps  25  speed 2.50x  ETA 00:00:00  a.avi");
   info.TotalDuration = -1;
-  info.FramesPerSecond = -1;
-  EXPECT_EQ(TProgressView::LineText(info, 0, "b.mp3"), "   ?  00:00:01.50  speed -  b.mp3");
+  EXPECT_EQ(TProgressView::LineText(2, info, -1, 0, -1, "b.mp3"), "[2]    ?  00:00:01.50  b.mp3");
   EXPECT_EQ(TimeText(3723004000), "01:02:03.00");
+  // Wide characters take two columns; a cut keeps the counters and the end of the name.
+  EXPECT_EQ(DisplayWidth("视频剪辑.mp4"), 12);
+  EXPECT_EQ(DisplayWidth("a\xff"), 2) << "a stray byte is one column";
+  const std::string head = "[1]  50%  00:00:01.50  ", name = "/very/long/folder/视频剪辑.mp4";
+  for (int columns : {20, 30, 40, 46, 60}) {
+    const std::string fitted = FitToColumns(head, name, columns);
+    EXPECT_LE(DisplayWidth(fitted), columns) << fitted;
+    EXPECT_GE(DisplayWidth(fitted), std::min(columns - 1, DisplayWidth(head + name))) << fitted;
+  }
+  EXPECT_EQ(FitToColumns(head, name, 40), "[1]  50%  00:00:01.50  \u2026der/视频剪辑.mp4");
+  EXPECT_EQ(FitToColumns(head, name, 100), head + name);
+  // A narrow terminal drops ETA, speed and fps before the name goes.
+  info.TotalDuration = 3000000;
+  const std::vector<std::string> fields = TProgressView::Fields(1, info, 25, 2.5, 0.6);
+  EXPECT_EQ(TProgressView::FitLine(fields, "a.avi", 200), TProgressView::LineText(1, info, 25, 2.5, 0.6, "a.avi"));
+  EXPECT_EQ(TProgressView::FitLine(fields, "clip_of_a_long_name.avi", 40), "[1]  50%  00:00:01.50  \u2026_a_long_name.avi");
+  EXPECT_EQ(JsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\u000a\"");
 }
 
 }  // namespace

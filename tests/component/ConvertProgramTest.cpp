@@ -31,6 +31,23 @@ bool Decodes(const std::string& file) {
   return status == 0;
 }
 
+// Relative names with a colon are local files, not URLs of an unknown protocol: as input,
+// as output and for the probe; a URL the user writes still works.
+TEST(ConvertProgram, NamesWithAColonAreFiles) {
+  const std::string dir = ScratchDir();
+  std::filesystem::copy_file(MediaPath("short.mp4"), dir + "/a:b.mp4");
+  int status = -1;
+  std::string log = RunCommand("cd '" + dir + "' && '" + kProgram + "' a:b.mp4 --vcodec mpeg4 -o out:1.mkv 2>&1", &status);
+  ASSERT_EQ(status, 0) << log;
+  EXPECT_NEAR(Duration(dir + "/out:1.mkv"), 1.0, 0.15);
+  log = RunCommand("cd '" + dir + "' && '" + kProgram + "' --info a:b.mp4 2>&1", &status);
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_NE(log.find("h264"), std::string::npos) << log;
+  log = Convert("--info 'file:" + MediaPath("short.mp4") + "'", &status);
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_NE(log.find("h264"), std::string::npos) << log;
+}
+
 TEST(ConvertProgram, AFolderOfMixedFilesOnTwoThreads) {
   const std::string out = ScratchDir() + "/out";
   std::string inputs;
@@ -88,8 +105,11 @@ TEST(ConvertProgram, InfoPrintsTheProbeReport) {
   EXPECT_EQ(status, 1);
 }
 
+// Ctrl+C and SIGTERM (a batch runner's stop) alike: a clean stop, 128 + the signal.
 TEST(ConvertProgram, CtrlCStopsWithAPlayableOutput) {
-  const std::string file = ScratchDir() + "/stopped.avi";
+ for (const auto& [signal, exitStatus] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+  SCOPED_TRACE(signal);
+  const std::string file = ScratchDir() + "/stopped" + std::to_string(signal) + ".avi";
   // Read at the input's own pace, so that the stop comes in the middle.
   std::vector<std::string> args = {kProgram, MediaPath("clip.mp4"), "--set", "re=1", "--vcodec", "mpeg4",
                                    "--acodec", "mp2", "-o", file};
@@ -113,7 +133,7 @@ TEST(ConvertProgram, CtrlCStopsWithAPlayableOutput) {
   while (read(pipeFds[0], &c, 1) == 1) {
     log += c;
     if (!interrupted && log.find("%  00:00:0") != std::string::npos) {
-      kill(pid, SIGINT);
+      kill(pid, signal);
       interrupted = true;
     }
   }
@@ -122,11 +142,12 @@ TEST(ConvertProgram, CtrlCStopsWithAPlayableOutput) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(interrupted) << log;
   ASSERT_TRUE(WIFEXITED(status)) << log;
-  EXPECT_EQ(WEXITSTATUS(status), 130) << log;
+  EXPECT_EQ(WEXITSTATUS(status), exitStatus) << log;
   EXPECT_NE(log.find("stopped"), std::string::npos) << log;
   EXPECT_TRUE(Decodes(file)) << log;
   EXPECT_GT(Duration(file), 0.3);
   EXPECT_LT(Duration(file), 2.9);
+ }
 }
 
 }  // namespace

@@ -77,9 +77,10 @@ TEST(ConvertTypeProgram, ATypeWithEntriesChosenByCaption) {
   ASSERT_EQ(status, 0) << log;
   for (const char* name : {"short.mpg", "short(New_1).mpg"})
     EXPECT_EQ(ProbeEntry(out + "/new/sub/" + name, "stream=codec_name", "v:0"), "mpeg1video") << name;
+  // One input and a file name: that file (an existing one gets a new name).
   log = Convert(kProgram, "--type 21 '" + MediaPath("short.mp4") + "' -o '" + file + "'", &status);
-  EXPECT_EQ(status, 2);
-  EXPECT_NE(log.find("-o: with --type, a folder"), std::string::npos) << log;
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_EQ(ProbeEntry(out + "/clip(New_1).mp4", "stream=codec_name", "v:0"), "mpeg1video");
 
   // A cut past the end is refused with the dialog's own message.
   log = Convert(kProgram, "--type 4 --cut 00:00:01-00:00:09 '" + MediaPath("clip.mp4") + "' -o '" + out + "'", &status);
@@ -87,7 +88,7 @@ TEST(ConvertTypeProgram, ATypeWithEntriesChosenByCaption) {
   EXPECT_NE(log.find("截取时间设置错误，不允许停止时间大于时间长度！"), std::string::npos) << log;
   // A caption the type's list lacks names the list's entries.
   log = Convert(kProgram, "--type 4 --fs 640x480 '" + MediaPath("clip.mp4") + "' -o '" + out + "'", &status);
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, 2) << "a usage mistake";
   EXPECT_NE(log.find("--fs: type 4 has no entry \"640x480\""), std::string::npos) << log;
   EXPECT_NE(log.find("\"320*240 (PSP所有固件版本适用)\""), std::string::npos) << log;
 }
@@ -110,6 +111,45 @@ TEST(ConvertTypeProgram, AmrIsListedAvailableAndConverts) {
   EXPECT_EQ(ProbeEntry(file, "stream=channels", "a:0"), "1");
   // "#!AMR\n" and one second of 12.2 kbit/s frames (32 bytes per 20 ms).
   EXPECT_EQ(std::filesystem::file_size(file), 6u + 50u * 32u);
+}
+
+// Cover art is no video: sound with a cover converts to a video type and to a sound type,
+// the cover kept where the container holds one; a sound container gets no video unless asked.
+TEST(ConvertTypeProgram, CoverArtStaysACover) {
+  const std::string out = qv::test::ScratchDir();
+  for (const char* input : {"cover.mp3", "cover.m4a"}) {
+    for (const auto& [type, ext] : {std::pair{"510", ".mp4"}, std::pair{"200", ".mp3"}}) {
+      SCOPED_TRACE(std::string(input) + " type " + type);
+      const std::string folder = out + "/" + input + "-" + type;
+      int status = -1;
+      const std::string log = Convert(kProgram, std::string("--type ") + type + " '" + MediaPath(input) + "' -o '" +
+                                                    folder + "'", &status);
+      ASSERT_EQ(status, 0) << log;
+      const std::string file = folder + "/cover" + ext;
+      EXPECT_NEAR(std::atof(ProbeEntry(file, "stream=duration", "a:0").c_str()), 2.0, 0.1);
+      EXPECT_EQ(ProbeEntry(file, "stream=codec_name", "v:0"), "png");
+      EXPECT_EQ(ProbeEntry(file, "stream_disposition=attached_pic", "v:0"), "1");
+    }
+  }
+  int status = -1;
+  const std::string sound = out + "/sound.mp3";
+  const std::string log = Convert(kProgram, "'" + MediaPath("clip.mp4") + "' -o '" + sound + "'", &status);
+  ASSERT_EQ(status, 0) << log;
+  EXPECT_EQ(ProbeEntry(sound, "stream=codec_name", "a:0"), "mp3");
+  EXPECT_EQ(ProbeEntry(sound, "stream=codec_name", "v:0"), "");
+}
+
+// RealVideo 1.0 takes multiples of 16 only: a 360x288 source becomes 352x288, said in the log.
+TEST(ConvertTypeProgram, ASizeTheEncoderRefusesIsRounded) {
+  const std::string out = qv::test::ScratchDir();
+  int status = -1;
+  const std::string log = Convert(kProgram, "--type 15 '" + MediaPath("pal360.mp4") + "' -o '" + out + "'", &status);
+  ASSERT_EQ(status, 0) << log;
+  EXPECT_NE(log.find("does not take 360x288 pictures: encoding 352x288"), std::string::npos) << log;
+  const std::string file = out + "/pal360.rm";
+  EXPECT_EQ(ProbeEntry(file, "stream=codec_name", "v:0"), "rv10");
+  EXPECT_EQ(ProbeEntry(file, "stream=width", "v:0") + "x" + ProbeEntry(file, "stream=height", "v:0"), "352x288");
+  EXPECT_NEAR(std::atof(ProbeEntry(file, "format=duration").c_str()), 1.0, 0.15);
 }
 
 TEST(ConvertTypeProgram, WithoutAFolderOutputsGoToTheStoredOutPath) {

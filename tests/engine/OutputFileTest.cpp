@@ -43,10 +43,9 @@ TEST_F(EngineTest, OutputStreamsFollowThePendingState) {
   EXPECT_EQ(a.Encoder->sample_rate, 44100);
   EXPECT_EQ(a.Encoder->ch_layout.nb_channels, 1);
   EXPECT_EQ(a.Encoder->time_base.den, 44100);
-  EXPECT_TRUE(fs::exists(dir + "/out.avi"));
+  // The file is made when the run starts: a task that never runs leaves nothing.
+  EXPECT_FALSE(fs::exists(dir + "/out.avi"));
   EXPECT_EQ(job->Pending().FramePixFmt, -1);
-
-  // Created and released without a run: the empty file goes.
   job->ReleaseJob();
   EXPECT_FALSE(fs::exists(dir + "/out.avi"));
   EXPECT_TRUE(job->OutputStreams().empty());
@@ -74,9 +73,9 @@ TEST_F(EngineTest, UnicodeOutputName) {
   ASSERT_TRUE(job->OpenInputFile(MediaPath("tone.wav"))) << job->LastError();
   const std::string out = ScratchDir() + "/输出 音频.mp3";
   ASSERT_EQ(job->OpenOutputFile(out, false), 1) << job->LastError();
-  EXPECT_TRUE(fs::exists(fs::u8path(out)));
-  job->ReleaseJob();
-  EXPECT_FALSE(fs::exists(fs::u8path(out)));
+  job->Start(false);
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "a:0"), "mp3");
 }
 
 TEST_F(EngineTest, ExistingOutputIsOverwritten) {
@@ -84,7 +83,23 @@ TEST_F(EngineTest, ExistingOutputIsOverwritten) {
   std::ofstream(out, std::ios::binary) << "old contents";
   ASSERT_TRUE(job->OpenInputFile(MediaPath("tone.wav"))) << job->LastError();
   ASSERT_EQ(job->OpenOutputFile(out, false), 1) << job->LastError();
-  EXPECT_EQ(fs::file_size(out), 0u);
+  EXPECT_EQ(fs::file_size(out), 12u) << "untouched until the run starts";
+  job->Start(false);
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "a:0"), "mp3");
+}
+
+// The last guard: a job never writes over a file it reads, whatever the name.
+TEST_F(EngineTest, AnOutputThatIsAnInputIsRefused) {
+  const std::string dir = ScratchDir();
+  fs::copy_file(MediaPath("tone.wav"), dir + "/tone.wav");
+  fs::create_symlink(dir + "/tone.wav", dir + "/link.wav");
+  ASSERT_TRUE(job->OpenInputFile(dir + "/tone.wav")) << job->LastError();
+  for (const std::string& name : {dir + "/tone.wav", dir + "/link.wav", dir + "/../" + fs::path(dir).filename().string() + "/tone.wav"}) {
+    EXPECT_EQ(job->OpenOutputFile(name, false), -1) << name;
+    EXPECT_EQ(job->LastError(), name + ": the output would be written over the input " + dir + "/tone.wav");
+  }
+  EXPECT_EQ(fs::file_size(dir + "/tone.wav"), fs::file_size(MediaPath("tone.wav")));
 }
 
 struct TOutputFailure {
@@ -101,7 +116,7 @@ TEST_F(EngineTest, OutputFailuresLeaveNothingOpen) {
       {"unknown forced format", {{"f", "nosuch"}}, dir + "/a.avi",
        "Requested output format 'nosuch' is not a suitable output format"},
       // sysfs refuses new files to everyone, root included.
-      {"folder not writable", {}, "/sys/quorvex-out.avi", ": Error number -13 occurred"},
+      {"folder not writable", {}, "/sys/quorvex-out.avi", ": Permission denied"},
       {"folder missing", {}, dir + "/none/out.avi", ": No such file or directory"},
       {"unknown encoder", {{"vcodec", "nosuch"}}, dir + "/b.avi", "new_video_stream fail: Unknown encoder 'nosuch'"},
       {"encoder of another type", {{"acodec", "mpeg4"}}, dir + "/c.avi",

@@ -1,4 +1,4 @@
-// ReleaseJob with real output files, as OpenOutputFile leaves them.
+// ReleaseJob with real output files, as the run start leaves them.
 #include <filesystem>
 #include <fstream>
 
@@ -13,16 +13,19 @@ class JobWithOutputs : public TCustomFFmpeg {
  public:
   JobWithOutputs() : TCustomFFmpeg(4) {}
 
-  // An output slot with a muxer context and its opened file, nothing written yet.
-  void AddOutput(const std::string& file) {
+  // An output slot with a muxer context and its opened file, nothing written yet; or, not
+  // opened, a slot of a task that never ran.
+  void AddOutput(const std::string& file, bool opened = true) {
     AVFormatContext* raw = nullptr;
     ASSERT_GE(lib::avformat_alloc_output_context2(&raw, nullptr, "avi", file.c_str()), 0);
     FormatContextPtr ctx(raw);
-    ASSERT_GE(LibraryOpenIO(&ctx->pb, file, AVIO_FLAG_WRITE, nullptr, nullptr), 0);
+    if (opened) ASSERT_GE(LibraryOpenIO(&ctx->pb, file, AVIO_FLAG_WRITE, nullptr, nullptr), 0);
     TOutputSlot& slot = outputFiles_[outputCount_++];
     slot.Context = ctx.get();
     slot.Owned = std::move(ctx);
     slot.FileName = file;
+    slot.NeedsFile = true;
+    slot.Opened = opened;
   }
   // Join mode: a further slot sharing the first slot's context.
   void AddJoinedSlot() {
@@ -40,11 +43,15 @@ TEST_F(EngineTest, ReleaseJobDeletesOnlyEmptyOutputs) {
   outputs.AddOutput(dir + "/empty.avi");
   outputs.AddOutput(dir + "/written.avi");
   std::ofstream(dir + "/written.avi", std::ios::binary | std::ios::app) << "RIFF";
-  ASSERT_EQ(outputs.OutputCount(), 2);
+  // Someone's empty file that a task never got to write is theirs.
+  std::ofstream(dir + "/never.avi");
+  outputs.AddOutput(dir + "/never.avi", false);
+  ASSERT_EQ(outputs.OutputCount(), 3);
   outputs.ReleaseJob();
   EXPECT_EQ(outputs.OutputCount(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir + "/empty.avi"));
   EXPECT_EQ(std::filesystem::file_size(dir + "/written.avi"), 4u);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/never.avi"));
 }
 
 TEST_F(EngineTest, JoinedSlotsAreFreedOnce) {

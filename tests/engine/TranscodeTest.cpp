@@ -7,58 +7,13 @@
 #include <iterator>
 #include <mutex>
 
-#include "EngineFixture.h"
+#include "TranscodeFixture.h"
 #include "TestSupport.h"
 #include "runtime/LibraryEntries.h"
 #include "runtime/StringFormat.h"
 
 namespace qv::test {
 namespace {
-
-using TOptions = std::vector<std::pair<const char*, const char*>>;
-
-double Seconds(const std::string& text) { return text.empty() ? -1.0 : std::atof(text.c_str()); }
-
-class TranscodeTest : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    GetLogger().SetOnLog([this](const void*, std::uint32_t, TLogLevel level, const std::string& msg) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(level, msg);
-    });
-  }
-  // The last line logged at Level that contains Text, "" when none.
-  std::string LastLine(TLogLevel level, const std::string& text) const {
-    std::lock_guard lock(mutex_);
-    for (auto it = lines_.rbegin(); it != lines_.rend(); ++it)
-      if (it->first == level && it->second.find(text) != std::string::npos) return it->second;
-    return "";
-  }
-  bool Logged(TLogLevel level, const std::string& text) const { return !LastLine(level, text).empty(); }
-
-  // Opens Input with InputOptions, creates Output with OutputOptions and runs the job in
-  // this thread; returns the output's path.
-  std::string Convert(const std::string& input, const std::string& output, const TOptions& outputOptions,
-                      const TOptions& inputOptions = {}) {
-    for (const auto& [name, value] : inputOptions) job->ParseOption(name, value);
-    EXPECT_TRUE(job->OpenInputFile(MediaPath(input))) << job->LastError();
-    const std::string path = ScratchDir() + "/" + output;
-    for (const auto& [name, value] : outputOptions) job->ParseOption(name, value);
-    EXPECT_GT(job->OpenOutputFile(path, false), 0) << job->LastError();
-    Run();
-    return path;
-  }
-  void Run() {
-    job->DoTerminate = [this](TCustomFFmpeg*) { ++terminations; };
-    job->Start(false);
-  }
-  int terminations = 0;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<TLogLevel, std::string>> lines_;
-};
 
 struct TConversion {
   const char* Input;
@@ -220,6 +175,33 @@ TEST_F(TranscodeTest, JoinContinuesTheFirstInput) {
   EXPECT_NEAR(frameNumbers.back(), 150, 2);
 }
 
+// A joined output takes a slot per input: a job with room for two files joins two inputs.
+TEST_F(TranscodeTest, JoinNeedsASlotPerInput) {
+  job = std::make_unique<TCustomFFmpeg>(2);
+  job->ResetOptions();
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("short.mp4"))) << job->LastError();
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("short.mp4"))) << job->LastError();
+  const std::string out = ScratchDir() + "/joined.mkv";
+  job->ParseOption("vcodec", "mpeg4");
+  ASSERT_EQ(job->OpenOutputFile(out, true), 2) << job->LastError();
+  Run();
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_NEAR(Seconds(ProbeEntry(out, "format=duration")), 2.0, 0.2);
+
+  // Beside another output there is no room: refused, and the other output still converts.
+  job = std::make_unique<TCustomFFmpeg>(2);
+  job->ResetOptions();
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("short.mp4"))) << job->LastError();
+  ASSERT_TRUE(job->OpenInputFile(MediaPath("short.mp4"))) << job->LastError();
+  const std::string single = ScratchDir() + "/single.mkv";
+  ASSERT_EQ(job->OpenOutputFile(single, false), 1) << job->LastError();
+  EXPECT_EQ(job->OpenOutputFile(out, true), -1);
+  EXPECT_EQ(job->LastError(), "Cannot join 2 input files: max output files 2 reached");
+  Run();
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_NEAR(Seconds(ProbeEntry(single, "format=duration")), 1.0, 0.2);
+}
+
 TEST_F(TranscodeTest, StoppedRunLeavesAPlayableFile) {
   ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi")));
   const std::string out = ScratchDir() + "/stopped.mp4";
@@ -298,6 +280,20 @@ TEST_F(TranscodeTest, ProgressComesAtIntervalsAndOnceAtTheEnd) {
   EXPECT_TRUE(Logged(llVerbose, "video:"));
 }
 
+// With an output start the total is what remains after it: the last report reaches it.
+TEST_F(TranscodeTest, ProgressWithAStartTimeReachesTheTotal) {
+  std::int64_t time = -1, total = -1;
+  job->DoProgress = [&](TCustomFFmpeg*, int, int, int, float, float, std::int64_t, std::int64_t t,
+                        std::int64_t all) {
+    time = t;
+    total = all;
+  };
+  Convert("clip.avi", "late.avi", {{"vcodec", "mpeg4"}, {"ss", "2"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_NEAR(static_cast<double>(total), 1e6, 1e5);
+  EXPECT_NEAR(static_cast<double>(time), static_cast<double>(total), 1e5);
+}
+
 // An audio-only job reports no frames and no quantiser.
 TEST_F(TranscodeTest, AudioOnlyProgressHasNoFrames) {
   std::vector<int> frames;
@@ -344,6 +340,19 @@ TEST_F(TranscodeTest, MuxersReopenUnicodeNames) {
   EXPECT_EQ(ProbeEntry(dir + "/图片004.png", "stream=codec_name", "v:0"), "");
 }
 
+// An image name without a number is one picture: the first, and the run finishes.
+TEST_F(TranscodeTest, ASingleImageNameGetsTheFirstPicture) {
+  for (const char* name : {"still.png", "still.jpg"}) {
+    SCOPED_TRACE(name);
+    NewJob();
+    const std::string out = Convert("clip.avi", name, {});
+    EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+    EXPECT_FALSE(job->ErrorOccurred()) << job->ErrorMessage();
+    EXPECT_EQ(ProbeEntry(out, "stream=width", "v:0"), "320");
+    EXPECT_EQ(CountedFrames(out), 1);
+  }
+}
+
 // The first pass writes the statistics file the second reads; the video statistics file
 // gets one line per encoded picture.
 TEST_F(TranscodeTest, TwoPassesAndVideoStatistics) {
@@ -377,6 +386,60 @@ TEST_F(TranscodeTest, TwoPassesAndVideoStatistics) {
   EXPECT_NE(last.find(" type= "), std::string::npos) << last;
 }
 
+// A second pass below what the first pass counted is refused before the encoder opens (the
+// library would crash the process): clearly below the bound, and on still pictures, where
+// only a trial open in a child process tells.
+TEST_F(TranscodeTest, TooLowSecondPassBitRateIsRefused) {
+  const std::string dir = ScratchDir();
+  const std::string still = dir + "/bars.avi";
+  int exitCode = -1;
+  RunCommand("ffmpeg -nostdin -v error -f lavfi -i smptebars=size=320x240:rate=25:duration=2 -c:v mpeg4 -q:v 3 '" +
+                 still + "' 2>&1",
+             &exitCode);
+  ASSERT_EQ(exitCode, 0);
+  for (const auto& [input, expected] : {std::pair{MediaPath("clip.avi"), "it needs at least"},
+                                        std::pair{still, "too low for the second pass"}}) {
+    SCOPED_TRACE(input);
+    const std::string prefix = dir + "/stats";
+    for (const auto& [pass, rate] : {std::pair{"1", "300k"}, std::pair{"2", "60k"}}) {
+      NewJob();
+      ASSERT_TRUE(job->OpenInputFile(input));
+      for (const auto& [name, value] :
+           TOptions{{"vcodec", "mpeg4"}, {"b", rate}, {"pass", pass}, {"passlogfile", prefix.c_str()}, {"an", "1"}})
+        job->ParseOption(name, value);
+      ASSERT_GT(job->OpenOutputFile(dir + "/pass" + pass + ".avi", false), 0) << job->LastError();
+      Run();
+      EXPECT_EQ(terminations, 1);
+    }
+    EXPECT_TRUE(job->ErrorOccurred());
+    EXPECT_FALSE(job->Finished());
+    EXPECT_NE(job->ErrorMessage().find(expected), std::string::npos) << job->ErrorMessage();
+  }
+}
+
+// A transport stream with two programs: the chosen program's streams are converted, and
+// without a choice the largest picture is the source (the container counts no frames).
+TEST_F(TranscodeTest, ProgramIdChoosesItsStreams) {
+  const struct {
+    const char* Program;
+    const char* Size;
+    const char* SampleRate;
+  } cases[] = {{"2", "96x64", "48000"}, {"1", "160x120", "44100"}, {nullptr, "160x120", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Program != nullptr ? c.Program : "none");
+    NewJob();
+    TOptions input;
+    if (c.Program != nullptr) input.emplace_back("programid", c.Program);
+    const std::string out = Convert("programs.ts", "program.mkv", {{"vcodec", "mpeg4"}, {"acodec", "mp2"}}, input);
+    ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
+    EXPECT_EQ(ProbeEntry(out, "stream=width", "v:0") + "x" + ProbeEntry(out, "stream=height", "v:0"), c.Size);
+    if (c.SampleRate != nullptr) {
+      EXPECT_EQ(ProbeEntry(out, "stream=sample_rate", "a:0"), c.SampleRate);
+    }
+    EXPECT_NEAR(Seconds(ProbeEntry(out, "format=duration")), 1.0, 0.15);
+  }
+}
+
 // With audio sync the output keeps the input's clock: a stream whose timestamps jump ahead
 // gets silence, the audio stays as long as the video.
 TEST_F(TranscodeTest, AudioSyncFillsAGapWithSilence) {
@@ -394,6 +457,15 @@ TEST_F(TranscodeTest, SubtitlesKeepTheirTimes) {
   const std::string srt = RunCommand("ffmpeg -v error -i '" + out + "' -map 0:s -f srt -");
   EXPECT_NE(srt.find("00:00:00,500 --> 00:00:01,500\nHello"), std::string::npos) << srt;
   EXPECT_NE(srt.find("00:00:02,000 --> 00:00:02,800\nWorld"), std::string::npos) << srt;
+
+  // From one second on, the cue moves with the pictures; the one before is gone.
+  NewJob();
+  const std::string late = Convert("subtitled.mkv", "late.mkv", {{"vcodec", "mpeg4"}, {"ss", "1"}});
+  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_NEAR(Seconds(ProbeEntry(late, "stream=start_time", "v:0")), 0.0, 0.05);
+  const std::string shifted = RunCommand("ffmpeg -v error -i '" + late + "' -map 0:s -f srt -");
+  EXPECT_NE(shifted.find("00:00:01,000 --> 00:00:01,800\nWorld"), std::string::npos) << shifted;
+  EXPECT_EQ(shifted.find("Hello"), std::string::npos) << shifted;
 }
 
 // Pictures are cropped and scaled, or pass the filter graph, before they are encoded; the
@@ -428,8 +500,11 @@ TEST_F(TranscodeTest, LimitsEndTheRun) {
   job->DoProgress = [&](TCustomFFmpeg*, int, int, int, float, float, std::int64_t, std::int64_t, std::int64_t) {
     ++reports;
   };
+  // Nothing asked for is nothing made: not a success.
   Convert("clip.avi", "none.avi", {{"vframes", "0"}, {"vcodec", "mpeg4"}});
-  EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
+  EXPECT_TRUE(job->ErrorOccurred());
+  EXPECT_EQ(job->ErrorMessage().rfind("Output file #0 is empty, nothing was encoded for stream #0.0", 0), 0u)
+      << job->ErrorMessage();
   EXPECT_EQ(reports, 0);
 
   job = std::make_unique<TCustomFFmpeg>(20);

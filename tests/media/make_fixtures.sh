@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v10"
+stamp="$out/.complete-v11"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -80,5 +80,22 @@ ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=1" -c:v rawvideo -pix_fmt
 ff -f lavfi -i "testsrc2=size=176x144:rate=25:duration=1" -f lavfi -i "$audio:duration=1" \
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -shortest short.mp4
 ff -f lavfi -i "$audio:duration=1" -c:a pcm_s16le short_tone.wav
+
+# Sound with cover art (an attached PNG picture) in MP3 and M4A.
+ff -f lavfi -i "testsrc2=size=64x48" -frames:v 1 cover.png
+ff -f lavfi -i "$audio:duration=2" -i cover.png -map 0 -map 1 -c:a libmp3lame -b:a 64k -c:v copy \
+   -disposition:v attached_pic cover.mp3
+ff -f lavfi -i "$audio:duration=2" -i cover.png -map 0 -map 1 -c:a aac -b:a 64k -c:v copy \
+   -disposition:v attached_pic cover.m4a
+rm cover.png
+# A transport stream with two programs: 1 holds a 160x120 picture and a 440 Hz tone at 44.1 kHz,
+# 2 a 96x64 picture and a 48 kHz tone.
+ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=1" -f lavfi -i "$audio:duration=1" \
+   -f lavfi -i "testsrc2=size=96x64:rate=25:duration=1" -f lavfi -i "sine=frequency=880:sample_rate=48000:duration=1" \
+   -map 0 -map 1 -map 2 -map 3 -c:v mpeg2video -q:v 5 -c:a mp2 \
+   -program program_num=1:st=0:st=1 -program program_num=2:st=2:st=3 programs.ts
+# A PAL-sized picture whose width is no multiple of 16.
+ff -f lavfi -i "testsrc2=size=360x288:rate=25:duration=1" -f lavfi -i "$audio:duration=1" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest pal360.mp4
 
 touch "$stamp"

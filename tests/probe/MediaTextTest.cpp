@@ -107,7 +107,11 @@ TEST(MediaTextTest, OpenErrorTexts) {
       {AVERROR_PROTOCOL_NOT_FOUND, "Unsupported network protocol"},
       {AVERROR(ENOSYS), "Not yet implemented in FFmpeg"},
       {AVERROR_PATCHWELCOME, "Not yet implemented in FFmpeg"},
-      {AVERROR(EACCES), "Error number -13 occurred"},
+      // Any other code in the library's or the system's words.
+      {AVERROR(EACCES), "Permission denied"},
+      {AVERROR(ENOSPC), "No space left on device"},
+      {AVERROR(EROFS), "Read-only file system"},
+      {-123456789, "Error number -123456789 occurred"},
   };
   for (const auto& c : cases) EXPECT_EQ(OpenErrorText(c.code), c.text) << c.code;
 }

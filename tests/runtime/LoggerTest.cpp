@@ -55,15 +55,17 @@ void FromLibrary(void* ctx, int level, const char* fmt, ...) {
 
 const char* Mpeg4Name(void*) { return "mpeg4"; }
 
+// The class description of a library object named "mpeg4".
+const AVClass mpeg4Class = [] {
+  AVClass c{};
+  c.class_name = "mpeg4";
+  c.item_name = &Mpeg4Name;
+  c.version = LIBAVUTIL_VERSION_INT;
+  return c;
+}();
+
 TEST_F(LoggerTest, ReassemblesFragmentsAndPrefixesOnlyTheStartOfALine) {
   // A library object at 0x0012ABCD, as in the field report this reproduces.
-  static const AVClass mpeg4Class = [] {
-    AVClass c{};
-    c.class_name = "mpeg4";
-    c.item_name = &Mpeg4Name;
-    c.version = LIBAVUTIL_VERSION_INT;
-    return c;
-  }();
   void* page = mmap(reinterpret_cast<void*>(0x12A000), 4096, PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
   ASSERT_EQ(page, reinterpret_cast<void*>(0x12A000));
@@ -211,6 +213,27 @@ TEST(LoggerInstanceTest, ASecondLoggerIsRefused) {
     EXPECT_STREQ(e.what(), "Allow creating only one instance of TFFLogger.");
   }
   EXPECT_EQ(&GetLogger(), &first);
+}
+
+// A thread labelled with its task names it in the prefix of library lines; the label is the
+// thread's own.
+TEST_F(LoggerTest, ALabelledThreadNamesItsTask) {
+  struct {
+    const AVClass* Class = &mpeg4Class;
+  } object;
+  logger.SetTriggerEventInMainThread(false);
+  std::thread([&] {
+    SetThreadLogLabel("task 1");
+    FromLibrary(&object, AV_LOG_ERROR, "%s\n", "labelled");
+  }).join();
+  FromLibrary(&object, AV_LOG_ERROR, "%s\n", "plain");
+  logger.SetTriggerEventInMainThread(true);
+  EXPECT_EQ(ThreadLogLabel(), "");
+  const auto got = Events();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].msg.rfind("[mpeg4 @ task 1 ", 0), 0u) << got[0].msg;
+  EXPECT_NE(got[0].msg.find("]labelled"), std::string::npos) << got[0].msg;
+  EXPECT_EQ(got[1].msg.rfind("[mpeg4 @ 0", 0), 0u) << got[1].msg;
 }
 
 TEST_F(LoggerTest, ARealLibraryErrorArrivesWithItsContextPrefix) {

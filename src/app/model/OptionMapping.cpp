@@ -131,7 +131,7 @@ std::optional<std::int32_t> VideoBitrateOf(std::string_view entry) {
   return KilobitsToBits(static_cast<double>(*kbits));
 }
 
-void ApplyDiscPreset(const DiscPreset& disc, ConversionSettings& settings) {
+void ApplyDiscPreset(const DiscPreset& disc, const std::string& shownOutputFile, ConversionSettings& settings) {
   settings.Target = disc.Target;
   settings.TvNorm = disc.Norm;
   settings.AudioChannels.clear();
@@ -148,12 +148,13 @@ void ApplyDiscPreset(const DiscPreset& disc, ConversionSettings& settings) {
   settings.AudioVolume = kUnchangedVolume;
   const std::string suffix = "_" + std::string(disc.Norm) + ".mpg";
   settings.OutputFile =
-      JoinPath(settings.OutputFolder, ChangeFileExt(ExtractFileName(settings.OutputFile), suffix));
+      JoinPath(settings.OutputFolder,
+               ChangeFileExt(ExtractFileName(shownOutputFile.empty() ? settings.OutputFile : shownOutputFile), suffix));
 }
 
-void MapVideoEncoder(std::string_view caption, ConversionSettings& settings) {
+void MapVideoEncoder(std::string_view caption, const std::string& shownOutputFile, ConversionSettings& settings) {
   for (const auto& disc : kDiscPresets) {
-    if (disc.Caption == caption) return ApplyDiscPreset(disc, settings);
+    if (disc.Caption == caption) return ApplyDiscPreset(disc, shownOutputFile, settings);
   }
   const Caption* encoder = Find(kVideoEncoders, caption);
   if (encoder == nullptr) return;
@@ -223,7 +224,7 @@ ConfirmResult ConfirmOptionsDialog(OptionsDialogState& state, ConversionSettings
     settings.VideoBitrate = *bitrate;
   }
   // 8. Video encoder, disc presets included.
-  MapVideoEncoder(text(DialogList::VideoEncoder), settings);
+  MapVideoEncoder(text(DialogList::VideoEncoder), state.ShownOutputFile, settings);
   // 9. Video filters.
   std::string filters;
   for (const auto& [checked, name] :

@@ -87,6 +87,7 @@ void ShowOptionsDialog(OptionsDialogState& state, ConversionSettings& settings) 
   if (type == nullptr || preset == nullptr) return;
 
   settings.OutputFile = OutputFileFor(settings.OutputFolder, state.SourceBox, *type);
+  state.ShownOutputFile = settings.OutputFile;
   settings.OutputExt = type->ExtTag;
   if (type->Special == OutputSpecial::ContainerMov) settings.FormatName = "mov";
   state.PendingTarget = PendingTargetOf(*type);

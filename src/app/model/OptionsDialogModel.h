@@ -49,6 +49,9 @@ struct OptionsDialogState {
   bool ClipChecked = false;
   bool ClipCheckEnabled = true;
   std::array<std::string, 6> ClipBoxes;
+  // The output name the last show computed: a disc type's rename starts from it, so that a
+  // confirm refused (say, for its clip range) and repeated renames once.
+  std::string ShownOutputFile;
 
   ComboState& List(DialogList list) { return Lists[ListSlot(list)]; }
   const ComboState& List(DialogList list) const { return Lists[ListSlot(list)]; }

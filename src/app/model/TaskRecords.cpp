@@ -65,7 +65,8 @@ TOutputOptions MakeOutputOptions(const ConversionSettings& settings, const std::
     output.TargetNorm = NormCode(settings.TvNorm);
   }
   if (kind == AddKind::SingleFile) {
-    if (settings.CutMode == kCutSelect) {
+    // A length never confirmed (-1 after a reset) is no cut, like the start.
+    if (settings.CutMode == kCutSelect && settings.CutLength > 0) {
       output.RecordingTime = settings.CutLength * 1000;
     } else {
       output.StartTime = 0;

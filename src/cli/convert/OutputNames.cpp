@@ -4,51 +4,60 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/model/OutputNames.h"
+
 namespace qv::cli {
 namespace fs = std::filesystem;
 
-namespace {
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
-}
-
-}  // namespace
-
-std::string NewName(const std::string& path, const std::set<std::string>& taken) {
-  const fs::path p(path);
-  const std::string stem = (p.parent_path() / p.stem()).string();
-  const std::string ext = p.extension().string();
-  for (int n = 1;; ++n) {
-    const std::string candidate = stem + "(New_" + std::to_string(n) + ")" + ext;
-    std::error_code ec;
-    if (!fs::exists(candidate, ec) && taken.count(candidate) == 0) return candidate;
-  }
-}
-
 std::vector<std::string> OutputNames(const TConvertArgs& args) {
   std::error_code ec;
-  const bool folder = args.Inputs.size() > 1 || fs::is_directory(args.Output, ec);
+  // A name with an extension is the file of a single input, as users of other converters
+  // expect; anything else is a folder, so "-o out" never becomes a file without a type.
+  const bool folder = args.Inputs.size() > 1 || !NamesAFile(args.Output);
   if (folder) {
     if (fs::exists(args.Output, ec) && !fs::is_directory(args.Output, ec))
       throw std::invalid_argument("-o " + args.Output + ": several inputs need a folder");
-    fs::create_directories(args.Output, ec);
-    if (ec) throw std::invalid_argument("-o " + args.Output + ": " + ec.message());
   }
+  app::OutputNameGuard guard(args.Inputs);
+  // The name the user typed is not changed behind their back: it is refused.
+  if (!folder && guard.IsInput(args.Output))
+    throw std::invalid_argument("the output " + args.Output + " would replace an input");
+  const app::ExistingFilePolicy policy =
+      args.Overwrite ? app::ExistingFilePolicy::Overwrite : app::ExistingFilePolicy::NewName;
   std::vector<std::string> names;
-  std::set<std::string> taken;
   for (const std::string& input : args.Inputs) {
-    std::string name = folder ? (fs::path(args.Output) / fs::path(input).stem()).string() + "." + args.Extension
-                              : args.Output;
-    // Two inputs of the same name never write one file.
-    if ((!args.Overwrite && fs::exists(name, ec)) || taken.count(name) != 0) name = NewName(name, taken);
-    for (const std::string& other : args.Inputs)
-      if (SameFile(name, other)) throw std::invalid_argument("the output " + name + " would replace an input");
-    taken.insert(name);
-    names.push_back(name);
+    const std::string candidate =
+        folder ? (fs::path(args.Output) / fs::path(input).stem()).string() + "." + args.Extension : args.Output;
+    // Skipped: an empty name. What counts as existing is the model's rule (a dangling link too).
+    if (args.SkipExisting && app::ApplyExistingFilePolicy(candidate, app::ExistingFilePolicy::NewName, guard) != candidate &&
+        !guard.IsInput(candidate) && !guard.Taken(candidate)) {
+      names.emplace_back();
+      continue;
+    }
+    std::string name = app::ApplyExistingFilePolicy(candidate, policy, guard);
+    guard.Take(name);
+    names.push_back(std::move(name));
   }
   return names;
+}
+
+std::vector<std::string> CreateOutputFolder(const TConvertArgs& args) {
+  std::error_code ec;
+  std::vector<std::string> created;
+  if (args.Inputs.size() == 1 && NamesAFile(args.Output)) return created;
+  for (fs::path p = fs::absolute(args.Output, ec); !p.empty() && !fs::exists(fs::symlink_status(p, ec));
+       p = p.parent_path()) {
+    created.push_back(p.string());
+    if (p == p.parent_path()) break;
+  }
+  fs::create_directories(args.Output, ec);
+  if (ec) throw std::runtime_error("-o " + args.Output + ": " + ec.message());
+  return created;
+}
+
+void RemoveCreatedFolders(const std::vector<std::string>& created) {
+  std::error_code ec;
+  for (const std::string& folder : created) fs::remove(folder, ec);  // only while still empty
 }
 
 }  // namespace qv::cli

@@ -1,5 +1,6 @@
 // The entry of decoded pictures: the custom hook with its BGR24 bitmap, deinterlacing, and
 // the rules against stream copy.
+#include <algorithm>
 #include <stdexcept>
 
 #include "ChainFixture.h"
@@ -196,14 +197,34 @@ TEST_F(BitmapHookTest, DeinterlacingGivesOnePictureForEachPictureAtOnce) {
   EXPECT_EQ(job->FrameCounter(), 3);
 }
 
-TEST_F(BitmapHookTest, DeinterlacingAnUnsupportedFormatGoesOnWithThePicture) {
+// RGB pictures, which the library's filter refuses, get the same filter on every byte of the
+// odd rows; a format of 16-bit components goes on as it is, said once.
+TEST_F(BitmapHookTest, DeinterlacingRgbAndRefusingTheRestOnce) {
   auto pictures = Decode("clip.mp4", 1);
   ASSERT_EQ(pictures.size(), 1u);
   const FramePtr bgr = Converted(pictures[0].get(), AV_PIX_FMT_BGR24, 320, 240);
   job->ParseOption("deinterlace", "");
   const AVFrame* out = job->EnterFrameChain(bgr.get(), 0);
-  EXPECT_TRUE(SamePlane(out, bgr.get(), 0));
-  EXPECT_TRUE(Logged(llError, "Deinterlacing failed."));
+  const AVFrame* in = bgr.get();
+  auto at = [](const AVFrame* f, int x, int y) { return static_cast<int>(f->data[0][y * f->linesize[0] + x]); };
+  int changed = 0;
+  for (int y = 2; y < 238; ++y) {
+    for (int x = 0; x < 320 * 3; ++x) {
+      const int sum = -at(in, x, y - 2) + 4 * at(in, x, y - 1) + 2 * at(in, x, y) + 4 * at(in, x, y + 1) - at(in, x, y + 2);
+      const int expected = y % 2 == 0 ? at(in, x, y) : std::clamp((sum + 4) >> 3, 0, 255);
+      ASSERT_EQ(at(out, x, y), expected) << x << "," << y;
+      changed += at(out, x, y) != at(in, x, y);
+    }
+  }
+  EXPECT_GT(changed, 1000);
+  EXPECT_FALSE(Logged(llError, "Deinterlacing failed."));
+
+  const FramePtr deep = Converted(pictures[0].get(), AV_PIX_FMT_RGB48LE, 320, 240);
+  for (int i = 0; i < 2; ++i) {
+    out = job->EnterFrameChain(deep.get(), 0);
+    EXPECT_TRUE(SamePlane(out, deep.get(), 0));
+  }
+  EXPECT_EQ(LoggedCount(llError, "Deinterlacing failed."), 1);
 }
 
 TEST_F(BitmapHookTest, StreamCopyRefusesStagesThatNeedPictures) {
