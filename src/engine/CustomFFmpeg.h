@@ -328,7 +328,6 @@ class TCustomFFmpeg {
   bool FindEncoderAdapter(const std::string& name, AVMediaType type);
   const AVCodec* FindDecoderForInput(const std::string& name, AVMediaType type, THolderType holder);
   void ReadInputStreams(AVFormatContext* ic, int fileIndex);
-  void RewindAfterAnalysis(AVFormatContext* ic);
   TOutputStream& NewStreamRecord(AVFormatContext* oc, int fileIndex, AVMediaType type, TFrameKind kind);
   // The encoder by name (stored in the output codecs), else the format's guess; *id the codec.
   // With Adapter given, an encoder adapter may answer the name: null with *Adapter true.

@@ -133,15 +133,21 @@ TEST(NothingLost, NothingMadeIsAFailureAndDamageIsAWarning) {
 TEST(NothingLost, AnAbortLeavesNoEmptyFiles) {
   for (const int signal : {SIGINT, SIGKILL}) {
     SCOPED_TRACE(signal);
-    const std::string out = ScratchDir() + "/out";
+    const std::string dir = ScratchDir();
+    const std::string out = dir + "/out";
+    fs::create_directories(out);
     std::string inputs;
     for (int i = 0; i < 4; ++i) inputs += Quoted(MediaPath(i % 2 ? "clip.avi" : "clip.mp4"));
-    // Read at the input's own pace; Ctrl+C twice aborts at once, SIGKILL even sooner.
+    // Read at the input's own pace; stopped once the first task reports progress (its file has
+    // its header on disk): Ctrl+C twice aborts at once, SIGKILL even sooner.
+    const std::string log = dir + "/log";
     const std::string kill = signal == SIGINT ? "kill -INT $p; sleep 0.1; kill -INT $p" : "kill -KILL $p";
     int status = -1;
-    const std::string log = RunCommand("'" + kProgram + "' " + inputs + "--set re=1 --vcodec mpeg4 --acodec mp2 --ext avi -o " +
-                                           Quoted(out) + "2>/dev/null & p=$!; sleep 1.2; " + kill + "; wait $p",
-                                       &status);
+    RunCommand("'" + kProgram + "' " + inputs + "--set re=1 --vcodec mpeg4 --acodec mp2 --ext avi -o " + Quoted(out) +
+                   "2>" + Quoted(log) + "& p=$!; for i in $(seq 1 1200); do grep -q '%  00:00:0' " + Quoted(log) +
+                   "&& break; sleep 0.05; done; " + kill + "; wait $p",
+               &status);
+    ASSERT_NE(Bytes(log).find("%  00:00:0"), std::string::npos) << Bytes(log);
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(out)) {
       files.push_back(entry.path().filename().string());
