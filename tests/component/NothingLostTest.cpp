@@ -157,6 +157,21 @@ TEST(NothingLost, AnAbortLeavesNoEmptyFiles) {
   }
 }
 
+// Waiting MP4 inputs are put back on their first samples after the stream analysis: every
+// packet still arrives, the audio encoder's delay before the first picture included.
+TEST(NothingLost, AWaitingMp4InputKeepsEveryPacket) {
+  const std::string dir = ScratchDir();
+  for (const char* name : {"clip.mp4", "clip.mov", "short.mp4"}) {
+    SCOPED_TRACE(name);
+    int status = -1;
+    const std::string out = dir + "/" + name + ".mkv";
+    const std::string log = Convert(Quoted(MediaPath(name)) + "--vcodec copy --acodec copy -o " + Quoted(out), &status);
+    ASSERT_EQ(status, 0) << log;
+    const std::string count = "ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 ";
+    EXPECT_EQ(RunCommand(count + Quoted(out)), RunCommand(count + Quoted(MediaPath(name))));
+  }
+}
+
 TEST(NothingLost, AFullDiskSaysSo) {
   const std::string dir = ScratchDir() + "/small";
   fs::create_directories(dir);
