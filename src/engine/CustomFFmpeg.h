@@ -339,7 +339,6 @@ class TCustomFFmpeg {
   // Discards every stream but those of program Id; false when the file has no such program.
   static bool SelectProgram(AVFormatContext* ic, int id);
   void ReadInputStreams(AVFormatContext* ic, int fileIndex);
-  void RewindAfterAnalysis(AVFormatContext* ic);
   // A copy of an input's attached picture (the cover art), paired with it at run start.
   void NewCoverStream(AVFormatContext* oc, int fileIndex);
   TOutputStream& NewStreamRecord(AVFormatContext* oc, int fileIndex, AVMediaType type, TFrameKind kind);

@@ -1,5 +1,6 @@
 // Opening an input file with the pending input settings.
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "CustomFFmpeg.h"
@@ -32,26 +33,34 @@ const AVCodec* TCustomFFmpeg::FindDecoderForInput(const std::string& name, AVMed
 
 namespace {
 
-// Containers whose demuxers seek through an index of their own, so that a seek to the start
-// gives exactly the packets a fresh open would.
-bool SeeksExactly(const AVInputFormat* format) {
-  const std::string names = format->name;
-  for (const char* exact : {"mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm", "avi", "flv", "asf"})
-    if (names == exact) return true;
-  return false;
+// The stream analysis leaves packets read ahead and the parsers' state in the demuxer, a few
+// hundred KiB per input that a task waiting in a long list holds until it runs. The MP4
+// demuxer seeks through its own sample tables, and a seek before every sample puts each
+// stream back on its first sample, exactly where a fresh open starts; the seek drops what
+// the analysis left. Other demuxers are left alone: their seeks are not exact everywhere.
+void RewindAfterAnalysis(AVFormatContext* ic) {
+  if (ic->pb == nullptr || (ic->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0 ||
+      std::strcmp(ic->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") != 0)
+    return;
+  // The seek puts the stream it is given on the sample of that time and the others on theirs
+  // of the same time: given the stream that starts first, every stream gets its first sample
+  // (audio often starts before the pictures, by its encoder's delay).
+  int first = -1;
+  std::int64_t earliest = INT64_MAX, earliestTs = 0;
+  for (unsigned s = 0; s < ic->nb_streams; ++s) {
+    const AVIndexEntry* entry = lib::avformat_index_get_entry(ic->streams[s], 0);
+    if (entry == nullptr) return;  // a fragmented file: its index grows while it is read
+    const std::int64_t us = lib::av_rescale_q(entry->timestamp, ic->streams[s]->time_base, AVRational{1, AV_TIME_BASE});
+    if (us < earliest) {
+      earliest = us;
+      earliestTs = entry->timestamp;
+      first = static_cast<int>(s);
+    }
+  }
+  if (first >= 0) lib::av_seek_frame(ic, first, earliestTs, AVSEEK_FLAG_BACKWARD);
 }
 
 }  // namespace
-
-// The stream analysis leaves packets read ahead and the parsers' state in the demuxer, a few
-// hundred KiB per input that a task waiting in a long list would hold until it runs. A seek
-// back to the start lets the demuxer drop them; only where the seek is exact and cheap.
-void TCustomFFmpeg::RewindAfterAnalysis(AVFormatContext* ic) {
-  if (ic->pb == nullptr || (ic->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0 || !SeeksExactly(ic->iformat)) return;
-  const std::int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
-  if (lib::av_seek_frame(ic, -1, start, AVSEEK_FLAG_BACKWARD) < 0)
-    GetLogger().Log(this, llVerbose, "%s: could not seek back to the start", ic->url);
-}
 
 bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   RequireLibraries();

@@ -133,21 +133,42 @@ TEST(NothingLost, NothingMadeIsAFailureAndDamageIsAWarning) {
 TEST(NothingLost, AnAbortLeavesNoEmptyFiles) {
   for (const int signal : {SIGINT, SIGKILL}) {
     SCOPED_TRACE(signal);
-    const std::string out = ScratchDir() + "/out";
+    const std::string dir = ScratchDir();
+    const std::string out = dir + "/out";
+    fs::create_directories(out);
     std::string inputs;
     for (int i = 0; i < 4; ++i) inputs += Quoted(MediaPath(i % 2 ? "clip.avi" : "clip.mp4"));
-    // Read at the input's own pace; Ctrl+C twice aborts at once, SIGKILL even sooner.
+    // Read at the input's own pace; stopped once the first task reports progress (its file has
+    // its header on disk): Ctrl+C twice aborts at once, SIGKILL even sooner.
+    const std::string log = dir + "/log";
     const std::string kill = signal == SIGINT ? "kill -INT $p; sleep 0.1; kill -INT $p" : "kill -KILL $p";
     int status = -1;
-    const std::string log = RunCommand("'" + kProgram + "' " + inputs + "--set re=1 --vcodec mpeg4 --acodec mp2 --ext avi -o " +
-                                           Quoted(out) + "2>/dev/null & p=$!; sleep 1.2; " + kill + "; wait $p",
-                                       &status);
+    RunCommand("'" + kProgram + "' " + inputs + "--set re=1 --vcodec mpeg4 --acodec mp2 --ext avi -o " + Quoted(out) +
+                   "2>" + Quoted(log) + "& p=$!; for i in $(seq 1 1200); do grep -q '%  00:00:0' " + Quoted(log) +
+                   "&& break; sleep 0.05; done; " + kill + "; wait $p",
+               &status);
+    ASSERT_NE(Bytes(log).find("%  00:00:0"), std::string::npos) << Bytes(log);
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(out)) {
       files.push_back(entry.path().filename().string());
       EXPECT_GT(entry.file_size(), 0u) << entry.path();
     }
     EXPECT_LE(files.size(), 1u) << "only the task that ran has a file";
+  }
+}
+
+// Waiting MP4 inputs are put back on their first samples after the stream analysis: every
+// packet still arrives, the audio encoder's delay before the first picture included.
+TEST(NothingLost, AWaitingMp4InputKeepsEveryPacket) {
+  const std::string dir = ScratchDir();
+  for (const char* name : {"clip.mp4", "clip.mov", "short.mp4"}) {
+    SCOPED_TRACE(name);
+    int status = -1;
+    const std::string out = dir + "/" + name + ".mkv";
+    const std::string log = Convert(Quoted(MediaPath(name)) + "--vcodec copy --acodec copy -o " + Quoted(out), &status);
+    ASSERT_EQ(status, 0) << log;
+    const std::string count = "ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 ";
+    EXPECT_EQ(RunCommand(count + Quoted(out)), RunCommand(count + Quoted(MediaPath(name))));
   }
 }
 
