@@ -107,14 +107,16 @@ int TMainThreadQueue::ProcessPendingFor(std::chrono::milliseconds timeout) {
 
 namespace {
 
+// Never destroyed: a detached thread on its way out (a worker or notice waking the main
+// thread) may still reach them while the process exits.
 std::mutex& DispatcherMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 std::shared_ptr<IMainThreadDispatcher>& DispatcherSlot() {
-  static std::shared_ptr<IMainThreadDispatcher> slot;
-  return slot;
+  static auto* slot = new std::shared_ptr<IMainThreadDispatcher>;
+  return *slot;
 }
 
 std::shared_ptr<IMainThreadDispatcher> CurrentDispatcher() {
