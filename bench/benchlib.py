@@ -5,7 +5,7 @@ Peak memory is the "maximum resident set size" of /usr/bin/time (the figure its 
 prints; read here with -f %M). /usr/bin/time takes it from wait4() on the one command it
 runs, and Linux folds the peaks of every descendant that command waited for into that
 figure, so it covers the whole process tree of one measured run: one quorvex-convert
-process, or the shell running the ffmpeg runs one after another. getrusage(RUSAGE_CHILDREN)
+process, or the shell running the ffmpeg runs. getrusage(RUSAGE_CHILDREN)
 in this script would not do: it is a running maximum over every child the script ever
 waited for (clip generation, ffprobe, earlier runs), so one run's peak could not be told
 from another's.
@@ -73,9 +73,13 @@ def run_measured(cmd):
         os.remove(report)
 
 
-def sequential(cmds):
-    """One command running the given ones one after another, stopping at the first failure."""
-    return ["sh", "-c", " && ".join(shlex.join(c) for c in cmds)]
+def in_lanes(cmds, lanes):
+    """One command running the given ones LANES at a time (command i in lane i mod LANES, each
+    lane one after another), failing when any of them fails."""
+    groups = [" && ".join(shlex.join(c) for c in cmds[lane::lanes]) for lane in range(lanes)]
+    script = " ".join("( %s ) & p%d=$!;" % (g, i) for i, g in enumerate(groups))
+    script += " ok=0; " + " ".join("wait $p%d || ok=1;" % i for i in range(lanes)) + " exit $ok"
+    return ["sh", "-c", script]
 
 
 def _probe(path):
@@ -91,7 +95,7 @@ def _x264_options(path):
     return m.group(0).decode(errors="replace") if m else None
 
 
-def _summary(path):
+def probe_summary(path):
     info = _probe(path)
     streams = []
     for s in info["streams"]:
@@ -112,7 +116,7 @@ def _summary(path):
 def check_equivalent(ours, theirs, expect_seconds):
     """Exits unless both outputs have the same container, codecs, sizes, settings, bit rates
     (within 5 %) and durations (within 0.1 s), and last about the expected time."""
-    a, b = _summary(ours), _summary(theirs)
+    a, b = probe_summary(ours), probe_summary(theirs)
     problems = []
     if a["format"] != b["format"]:
         problems.append("containers %s / %s" % (a["format"], b["format"]))

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Batch: converts four generated 10-second 1280x720 clips with one `quorvex-convert --jobs 2`
-and with the ffmpeg command-line program run on the same four one after another (its
-default threading), same encoders and settings (libx264 816 kbit/s 640x480 + libmp3lame
-128 kbit/s, MP4). Alternating runs; prints the median wall-time and peak-memory ratios,
-quorvex-convert over ffmpeg. Every output pair is checked by ffprobe before anything is
-timed. Run by hand only.
+and with the ffmpeg command-line program run on the same four two at a time (as many at a
+time as --jobs; each with its default threading), same encoders and settings (libx264
+816 kbit/s 640x480 + libmp3lame 128 kbit/s, MP4). Alternating runs; prints the median
+wall-time and peak-memory ratios, quorvex-convert over ffmpeg. Every output pair is checked
+by ffprobe before anything is timed. The ffmpeg side's peak memory is that of its largest
+single process, ours that of one process converting two files. Run by hand only.
 
 Usage: bench/compare_batch.py BUILD/bin/quorvex-convert [--runs N] [--work DIR] [--jobs N]
 """
@@ -41,10 +42,10 @@ def main():
     clips = [benchlib.make_clip(os.path.join(clips_dir, n), 10, p) for n, p in zip(names, PATTERNS)]
     ours = ([args.convert] + clips + benchlib.QV_SETTINGS +
             ["--jobs", str(args.jobs), "--ext", "mp4", "--overwrite", "--loglevel", "error", "-o", ours_dir])
-    theirs = benchlib.sequential(
+    theirs = benchlib.in_lanes(
         [[benchlib.FFMPEG, "-nostdin", "-v", "error", "-y", "-i", c] + benchlib.FFMPEG_SETTINGS +
-         [os.path.join(theirs_dir, n)] for c, n in zip(clips, names)])
-    contestants = [("quorvex-convert", ours), ("ffmpeg x4", theirs)]
+         [os.path.join(theirs_dir, n)] for c, n in zip(clips, names)], args.jobs)
+    contestants = [("quorvex-convert", ours), ("ffmpeg x4 in %d" % args.jobs, theirs)]
     for _, cmd in contestants:
         benchlib.run_measured(cmd)
     for n in names:
@@ -52,7 +53,7 @@ def main():
             os.path.join(ours_dir, n), os.path.join(theirs_dir, n), 10))
     for _, cmd in contestants:
         print("  " + shlex.join(cmd))
-    benchlib.compare(contestants, args.runs, (1.0, None))
+    benchlib.compare(contestants, args.runs, (0.95, None))
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@ void TTranscoder::Run() {
   // from the recording time already is).
   if (p_.StartTime > 0 && job_.totalDuration_ > 0 && job_.totalDuration_ != p_.RecordingTime)
     job_.totalDuration_ = std::max<std::int64_t>(job_.totalDuration_ - p_.StartTime, 0);
+  job_.EnterStage(rsSetup);
   SetUpTables();
   PairStreams();
   for (TOutputRun& o : outputs_) SetUpStream(o);
@@ -37,6 +38,7 @@ void TTranscoder::Run() {
   const int files = job_.joinMode_ ? 1 : job_.outputCount_;
   for (int f = 0; f < files; ++f)
     if (!job_.OpenOutputIO(f)) throw FFmpegException(job_.lastError_);
+  job_.PausePoint();
   WriteHeaders();
   ListStreams();
 
@@ -57,11 +59,15 @@ void TTranscoder::Run() {
   inputReach_.assign(job_.inputCount_, INT64_MIN);
 
   // Between packets: the run's pause point (a paused run waits here holding no lock).
+  job_.EnterStage(rsLoop);
   while (!job_.PausePoint())
     if (!Iteration()) break;
 
+  job_.EnterStage(rsDrain);
   DrainAll();
+  job_.EnterStage(rsTrailer);
   WriteTrailers();
+  job_.EnterStage(rsEnded);
   Report(-1, true);
   if (!job_.StopRequested()) CheckOutcome();
   job_.finished_ = !job_.StopRequested();
@@ -252,6 +258,7 @@ void TTranscoder::WriteTrailers() {
   const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
   for (int f = 0; f < outputs; ++f) {
     AVFormatContext* oc = job_.outputFiles_[f].Context;
+    job_.PausePoint();
     const int r = lib::av_write_trailer(oc);
     // A write that failed on the way (a full disk) surfaces here at the latest.
     const int error = r < 0 ? r : (oc->pb != nullptr ? oc->pb->error : 0);

@@ -20,7 +20,7 @@ int OpenCodec(AVCodecContext* ctx, const AVCodec* codec, const DictionaryPtr& op
   int r = 0;
   {
     // Tried under the lock: no other task of ours is inside the library when the child forks.
-    std::lock_guard lock(CodecLock());
+    TCodecLockGuard lock;
     if (refusal != nullptr) *refusal = PassTwoRefusal(ctx, codec, options.get());
     if (refusal != nullptr && !refusal->empty()) {
       lib::av_dict_free(&opts);
