@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v10"
+stamp="$out/.complete-v11"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -80,5 +80,9 @@ ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=1" -c:v rawvideo -pix_fmt
 ff -f lavfi -i "testsrc2=size=176x144:rate=25:duration=1" -f lavfi -i "$audio:duration=1" \
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -shortest short.mp4
 ff -f lavfi -i "$audio:duration=1" -c:a pcm_s16le short_tone.wav
+
+# Audio beside a video stream that no decoder of the library reads (the player plays the sound).
+ff -f lavfi -i "testsrc2=size=320x200:rate=25:duration=2" -f lavfi -i "$audio:duration=2" \
+   -c:v a64multi -c:a mp2 -shortest novideodecoder.nut 2>/dev/null
 
 touch "$stamp"
