@@ -129,29 +129,45 @@ void TPlaybackContext::PictureRect(TPlayWindow& window, const TPicture& vp, SDL_
 void TPlaybackContext::DrawPicture(TPlayWindow& window, int slot, bool upload) {
   if (!window.Exists()) SetUpWindow(window, false);
   if (!window.Exists()) return;
-  TPicture& vp = pictq_[slot];  // owned by the display while queued, or shown last
-  SDL_Texture* texture = upload ? window.SlotTexture(slot, vp.Width, vp.Height) : window.ExistingTexture(slot);
-  if (upload && texture && vp.Frame && vp.Frame->data[0]) {
-    BlendSubtitle(vp);
-    const AVFrame* f = vp.Frame.get();
-    lib::SDL_UpdateYUVTexture(texture, nullptr, f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
-                              f->linesize[2]);
+  // The head slot belongs to the display until it is consumed; a slot shown before may be
+  // refilled by the video thread meanwhile, so it is drawn from the texture and the geometry
+  // kept when it was shown.
+  TPicture geometry;
+  {
     std::lock_guard lock(pictqMutex_);
-    if (!shownFrame_) shownFrame_.reset(lib::av_frame_alloc());
-    if (shownFrame_) {
-      lib::av_frame_unref(shownFrame_.get());
-      lib::av_frame_ref(shownFrame_.get(), vp.Frame.get());
+    const TPicture& src = upload ? pictq_[slot] : shownGeometry_;
+    geometry.Width = src.Width;
+    geometry.Height = src.Height;
+    geometry.Sar = src.Sar;
+  }
+  SDL_Texture* texture = upload ? window.SlotTexture(slot, geometry.Width, geometry.Height) : window.ExistingTexture(slot);
+  if (upload && texture) {
+    TPicture& vp = pictq_[slot];
+    if (vp.Frame && vp.Frame->data[0]) {
+      BlendSubtitle(vp);
+      const AVFrame* f = vp.Frame.get();
+      lib::SDL_UpdateYUVTexture(texture, nullptr, f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+                                f->linesize[2]);
+      std::lock_guard lock(pictqMutex_);
+      if (!shownFrame_) shownFrame_.reset(lib::av_frame_alloc());
+      if (shownFrame_) {
+        lib::av_frame_unref(shownFrame_.get());
+        lib::av_frame_ref(shownFrame_.get(), vp.Frame.get());
+      }
+      shownSlot_ = slot;
+      shownPts_ = vp.Pts;
+      shownGeometry_.Width = geometry.Width;
+      shownGeometry_.Height = geometry.Height;
+      shownGeometry_.Sar = geometry.Sar;
     }
-    shownSlot_ = slot;
-    shownPts_ = vp.Pts;
   }
   SDL_Renderer* r = window.Renderer();
   lib::SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   lib::SDL_RenderClear(r);
   if (texture) {
     SDL_Rect rect;
-    PictureRect(window, vp, rect);
-    const SDL_Rect src{0, 0, vp.Width, vp.Height};
+    PictureRect(window, geometry, rect);
+    const SDL_Rect src{0, 0, geometry.Width, geometry.Height};
     lib::SDL_RenderCopy(r, texture, &src, &rect);
   }
   lib::SDL_RenderPresent(r);
@@ -283,7 +299,10 @@ void TPlaybackContext::Refresh(TPlayWindow& window, bool advance) {
     const bool forced = forcedDrop_.load();
     if ((!live_ && now > next) || forced) {
       skipFrames_ *= 1.05;
-      if (pictqSize_ > 1 || now > next + 0.5 || forced) {
+      // While paused no picture follows: the last one queued is shown however late it is,
+      // or the window would stay without a picture.
+      const bool lastWhilePaused = paused_.load() && pictqSize_ == 1;
+      if (pictqSize_ > 1 || (now > next + 0.5 && !lastWhilePaused) || forced) {
         pictqRindex_ = (pictqRindex_ + 1) % kPictureSlots;
         --pictqSize_;
         ++dropped_;

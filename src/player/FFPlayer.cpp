@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "PlayWindow.h"
 #include "PlaybackContext.h"
@@ -256,9 +257,9 @@ void TCustomPlayer::Close(bool wait) {
     if (!OpenContext()) break;
     // Try the player lock for 100 ms, serving the main thread's queue meanwhile.
     std::unique_lock lock(playerMutex_, std::defer_lock);
-    for (int attempt = 0; attempt < 10 && !lock.owns_lock(); ++attempt) {
-      if (lock.try_lock_for(10ms)) break;
-      if (IsMainThread()) ProcessPendingMessages();
+    for (int attempt = 0; attempt < 100 && !lock.try_lock(); ++attempt) {
+      std::this_thread::sleep_for(1ms);
+      if (IsMainThread() && attempt % 10 == 9) ProcessPendingMessages();
     }
     if (!lock.owns_lock()) continue;
     auto ctx = OpenContext();

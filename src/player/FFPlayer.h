@@ -54,6 +54,11 @@ class TCustomPlayer : public TFFBaseComponent {
   const TBitmap& CurrentFrame();
   const TBitmap& CurrentFrame(std::int64_t& position);
 
+  // For a host window: the host's toolkit, which receives the window's expose and resize
+  // notices (SDL does not select them on a window it did not make), passes them on here; the
+  // picture is drawn again at the new size.
+  void HostWindowChanged(int width, int height);
+
   // Properties.
   float AspectRatio() const { return aspectRatio_.load(); }
   void SetAspectRatio(float value);
@@ -99,7 +104,7 @@ class TCustomPlayer : public TFFBaseComponent {
   TPlayerStatistics Statistics();
 
   // The play thread's own events (the SDL user events of the design, numbered as there).
-  enum TPlayEventKind { peAlloc = 24, peRefresh = 25, peQuit = 26, peAspect = 27, peSdl = 0 };
+  enum TPlayEventKind { peAlloc = 24, peRefresh = 25, peQuit = 26, peAspect = 27, peSdl = 0, peHost = 1 };
   void PostPlayEvent(TPlayEventKind kind);
   // An SDL event of this player's window (handed over by whichever play thread read it).
   void PostSdlEvent(const SDL_Event& event);
@@ -181,13 +186,14 @@ class TCustomPlayer : public TFFBaseComponent {
   // handlerMutex_ are leaves. The play thread may wait for the main thread while holding
   // playerMutex_: the main thread only ever tries that lock with a timeout, serving its queue
   // in between.
-  std::recursive_timed_mutex playerMutex_;  // the player lock: the event loop's handling vs. a direct close
+  std::recursive_mutex playerMutex_;  // the player lock: the event loop's handling vs. a direct close
   std::mutex ctxMutex_;  // guards ctx_ (taken alone, never while waiting for anything)
   std::mutex reportMutex_;  // serialises position reports (video and play threads)
   std::mutex playQueueMutex_;  // guards playQueue_
   std::condition_variable playQueueChanged_;
   std::deque<TPlayEvent> playQueue_;
   std::atomic<bool> eventThreadDone_{true};
+  std::atomic<int> hostWidth_{0}, hostHeight_{0};
   // The open file; guarded by playerMutex_. Operations copy it under the lock and work on the
   // copy: a context stays valid (if closed) while anyone holds it.
   std::shared_ptr<TPlaybackContext> ctx_;

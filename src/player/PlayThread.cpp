@@ -29,6 +29,12 @@ void TCustomPlayer::PostPlayEvent(TPlayEventKind kind) {
   playQueueChanged_.notify_one();
 }
 
+void TCustomPlayer::HostWindowChanged(int width, int height) {
+  hostWidth_ = width;
+  hostHeight_ = height;
+  if (OpenContext()) PostPlayEvent(peHost);
+}
+
 void TCustomPlayer::PostSdlEvent(const SDL_Event& event) {
   std::lock_guard lock(playQueueMutex_);
   TPlayEvent e;
@@ -68,6 +74,20 @@ bool TCustomPlayer::HandlePlayEvent(const TPlayEvent& event, TPlayWindow& window
     case peRefresh:
       ctx->Refresh(window, true);
       ctx->ClearRefreshPending();
+      break;
+    case peHost:
+      if (window.IsHost() && window.Exists()) {
+        const int w = hostWidth_.load(), h = hostHeight_.load();
+        if (w > 0 && h > 0) {
+          window.Resize(w, h);
+          screenWidth_ = w;
+          screenHeight_ = h;
+        }
+      }
+      if (ctx->Paused())
+        ctx->Refresh(window, false);
+      else
+        ctx->Display(window);
       break;
     case peAspect:
       ctx->SetUpWindow(window, true);

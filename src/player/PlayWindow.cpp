@@ -102,6 +102,14 @@ bool TPlayWindow::SetUp(int width, int height, bool force) {
   return true;
 }
 
+void TPlayWindow::Resize(int width, int height) {
+  std::lock_guard video(SdlVideoLock());
+  if (!window_ || (width == width_ && height == height_)) return;
+  lib::SDL_SetWindowSize(window_, width, height);
+  width_ = width;
+  height_ = height;
+}
+
 void TPlayWindow::OutputSize(int& width, int& height) const {
   std::lock_guard video(SdlVideoLock());
   width = height = 0;

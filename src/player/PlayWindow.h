@@ -22,6 +22,8 @@ class TPlayWindow {
   // keeps the size its toolkit gives it). Unless forced, a window of that size is left alone.
   // Logs "SDL: could not set video mode." on failure.
   bool SetUp(int width, int height, bool force);
+  // A host's window changed size: SDL is told, so that the renderer draws to all of it.
+  void Resize(int width, int height);
   bool Exists() const { return renderer_ != nullptr; }
   bool IsHost() const { return host_ != 0; }
   std::uint32_t WindowId() const { return windowId_; }

@@ -72,7 +72,7 @@ class TPlaybackContext {
   void Display(TPlayWindow& window);
   void AllocatePicture(TPlayWindow& window);
   void SetUpWindow(TPlayWindow& window, bool force);
-  bool ShowsWaveform() const { return showAudio_; }
+  bool ShowsWaveform() const { return showAudio_.load(); }
 
   // The clocks, seconds.
   double AudioClock();
@@ -215,6 +215,7 @@ class TPlaybackContext {
   int shownSlot_ = -1;        // the slot whose picture the texture shows last
   TFramePtr shownFrame_;      // a reference to the picture last shown
   double shownPts_ = 0.0;
+  TPicture shownGeometry_;    // its size and shape (no frame), for drawing it again
   int allocSlot_ = 0;  // the slot the play thread is to allocate
   std::unique_ptr<TScaler> frameScaler_;  // CurrentFrame's
   double frameTimer_ = 0.0;
@@ -262,7 +263,7 @@ class TPlaybackContext {
   std::vector<std::int16_t> sampleArray_;
   int sampleArrayIndex_ = 0;
   int lastIStart_ = 0;
-  bool showAudio_ = false;
+  std::atomic<bool> showAudio_{false};
 
   // Threads.
   std::thread readThread_, videoThread_, subtitleThread_, refreshThread_;

@@ -64,7 +64,9 @@ TEST_P(PlayToEnd, EndsAtTheDurationNeverBeyond) {
     EXPECT_EQ(frame.Height(), 0);
     EXPECT_EQ(pos, -1);
   }
-  if (GetParam().video) EXPECT_TRUE(Logged("reach end of file: " + MediaPath(GetParam().file)));
+  if (GetParam().video) {
+    EXPECT_TRUE(Logged("reach end of file: " + MediaPath(GetParam().file)));
+  }
   player.Close(true);
   EXPECT_EQ(States().back(), psStop);
 }
@@ -187,6 +189,7 @@ TEST_F(PlayerFixture, TheHookDrawsIntoWhatIsShown) {
   const MeanColour m = Mean(player.CurrentFrame());
   EXPECT_GT(m.r, 200.0);
   EXPECT_LT(m.g, 40.0);
+  player.Close(true);  // the hook counts into this frame's variable
 }
 
 TEST_F(PlayerFixture, AThrowingHookLeavesThePictureAlone) {
