@@ -84,6 +84,14 @@ void TPlaybackContext::SetUpWindow(TPlayWindow& window, bool force) {
     h = 480;
   }
   window.SetUp(w, h, force);
+  // A host's window gives the surface its size, as its client area did.
+  if (window.IsHost() && (player_.ScreenWidth() <= 0 || player_.ScreenHeight() <= 0)) {
+    window.OutputSize(w, h);
+    if (w > 0 && h > 0) {
+      player_.SetScreenWidth(w);
+      player_.SetScreenHeight(h);
+    }
+  }
 }
 
 void TPlaybackContext::AllocatePicture(TPlayWindow& window) {

@@ -265,13 +265,14 @@ bool TPlaybackContext::OpenComponent(int index) {
     const AVCodec* codec = lib::avcodec_find_decoder(par->codec_id);
     AVCodecContext* raw = codec ? lib::avcodec_alloc_context3(codec) : nullptr;
     dec.reset(raw);
-    // The player's fixed decoder options: the bug workarounds detected automatically, one
-    // decoding thread.
+    // The player's fixed decoder options: the bug workarounds detected automatically. The
+    // decoder picks its own thread count: one thread cannot keep up with 1080p H.264 on a
+    // busy machine, and frame threading only adds a few pictures of delay.
     int err = raw ? lib::avcodec_parameters_to_context(raw, par) : -1;
     if (err >= 0) {
       raw->pkt_timebase = st->time_base;
       raw->workaround_bugs = FF_BUG_AUTODETECT;
-      raw->thread_count = 1;
+      raw->thread_count = 0;
       err = lib::avcodec_open2(raw, codec, nullptr);
     }
     if (err < 0) {

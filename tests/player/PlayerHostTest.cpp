@@ -52,6 +52,8 @@ TEST_F(PlayerFixture, PlaysInAHostWindowAndLeavesItsClicksToTheHost) {
   ASSERT_TRUE(WaitState(psPause));
   EXPECT_GT(Mean(player.CurrentFrame()).g, 20.0);
   PumpUntil([] { return false; }, 200ms);
+  EXPECT_EQ(player.ScreenWidth(), 400);  // the host window's size
+  EXPECT_EQ(player.ScreenHeight(), 300);
 
   // Mouse buttons on the host's window are the host's: SDL has selected none of them.
   XWindowAttributes a{};
