@@ -224,6 +224,15 @@ TEST_F(PlayerFixture, SettingTheSameAspectChangesNothing) {
   EXPECT_EQ(player.State(), psPause);
 }
 
+TEST_F(PlayerFixture, WithoutADisplayOpenFailsWithSdlsReason) {
+  ::unsetenv("DISPLAY");
+  ::setenv("SDL_VIDEODRIVER", "x11", 1);
+  EXPECT_FALSE(player.Open(MediaPath("clip.mp4"), 0, false));
+  ::unsetenv("SDL_VIDEODRIVER");
+  EXPECT_EQ(player.LastError().rfind("Could not initialize SDL with ScreenHandle(0): ", 0), 0u) << player.LastError();
+  EXPECT_TRUE(States().empty());
+}
+
 TEST(PlayerLibraries, OpenBeforeTheLibrariesAreLoaded) {
   LibraryLoader().UnloadKind(lkSDL);
   TFFPlayer player;
