@@ -103,7 +103,7 @@ class TCustomPlayer : public TFFBaseComponent {
   TAVProbe& Probe() { return probe_; }
   TPlayerStatistics Statistics();
 
-  // The play thread's own events (the SDL user events of the design, numbered as there).
+  // The play thread's own events (numbered as the SDL user events they once were).
   enum TPlayEventKind { peAlloc = 24, peRefresh = 25, peQuit = 26, peAspect = 27, peSdl = 0, peHost = 1 };
   void PostPlayEvent(TPlayEventKind kind);
   // An SDL event of this player's window (handed over by whichever play thread read it).

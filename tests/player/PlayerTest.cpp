@@ -224,6 +224,19 @@ TEST_F(PlayerFixture, SettingTheSameAspectChangesNothing) {
   EXPECT_EQ(player.State(), psPause);
 }
 
+TEST_F(PlayerFixture, WithoutASoundDeviceThePicturesPlayOnTheVideoClock) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  const bool opened = player.Open(MediaPath("short.mp4"), 0, false);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(opened) << player.LastError();
+  EXPECT_TRUE(Logged("SDL_OpenAudio() failed: "));
+  EXPECT_FALSE(player.Statistics().Waveform);
+  ASSERT_TRUE(WaitState(psEnd, 20s));
+  PumpUntil([] { return false; }, 100ms);
+  ASSERT_FALSE(Positions().empty());
+  EXPECT_EQ(Positions().back(), player.Probe().Context()->duration);
+}
+
 TEST_F(PlayerFixture, WithoutADisplayOpenFailsWithSdlsReason) {
   ::unsetenv("DISPLAY");
   ::setenv("SDL_VIDEODRIVER", "x11", 1);
