@@ -73,7 +73,7 @@ TEST_P(PlayToEnd, EndsAtTheDurationNeverBeyond) {
 
 INSTANTIATE_TEST_SUITE_P(Files, PlayToEnd,
                          ::testing::Values(EndCase{"short.mp4", true}, EndCase{"short_tone.wav", false},
-                                           EndCase{"tone.mp3", false}));
+                                           EndCase{"tone.mp3", false}, EndCase{"subtitled.mkv", true}));
 
 TEST_F(PlayerFixture, SeekWhilePausedShowsTheNewPictureAndStaysPaused) {
   // A key picture every 12 (the seek lands on the one before the target, as it should).
