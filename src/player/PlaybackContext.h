@@ -143,6 +143,7 @@ class TPlaybackContext {
   void VideoThread();
   int GetVideoFrame(TVideoDecoding& d, AVFrame* frame);
   bool ConfigureGraph(TVideoGraph& g, const AVFrame* frame);
+  void CountUndecoded(TVideoDecoding& d, std::int64_t pts);
   double VideoClockLocked() const;
   void HandleVideoFlush();
   int QueuePicture(AVFrame* src, double pts, std::int64_t pos);

@@ -28,6 +28,8 @@ struct TPlaybackContext::TVideoDecoding {
   AVPacket* Pending = nullptr;  // a packet the decoder did not take yet
   bool HasFrames = false;        // the decoder may have pictures to give
   bool Drained = false;          // the end marker was sent
+  bool Skipping = false;         // pictures nothing refers to were skipped since the last one
+  double LastPts = NAN;          // seconds, of the last picture the decoder gave
   ~TVideoDecoding() { lib::av_packet_free(&Pending); }
 };
 
@@ -45,6 +47,25 @@ void TPlaybackContext::HandleVideoFlush() {
   skipFrames_ = 1.0;
   skipFramesIndex_ = 0.0;
   postFlush_ = true;
+}
+
+// Pictures the decoder was told to skip are dropped pictures too: counted from the gap they
+// leave between the time stamps of the pictures it gave.
+void TPlaybackContext::CountUndecoded(TVideoDecoding& d, std::int64_t pts) {
+  if (pts == AV_NOPTS_VALUE) return;
+  const AVRational tb = videoSt_->time_base;
+  const double seconds = static_cast<double>(pts) * tb.num / tb.den;
+  AVRational rate = videoSt_->avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = videoSt_->r_frame_rate;
+  if (d.Skipping && !std::isnan(d.LastPts) && rate.num > 0 && rate.den > 0) {
+    const double gap = (seconds - d.LastPts) * rate.num / rate.den;
+    if (gap > 1.5 && gap < 1000.0) {
+      std::lock_guard lock(pictqMutex_);
+      dropped_ += std::llround(gap) - 1;
+    }
+  }
+  d.Skipping = false;
+  d.LastPts = seconds;
 }
 
 // 1 with a picture to use, -1 once aborted.
@@ -72,6 +93,7 @@ int TPlaybackContext::GetVideoFrame(TVideoDecoding& d, AVFrame* frame) {
         else if (dts != AV_NOPTS_VALUE)
           chosen = dts;
         frame->pts = chosen;
+        CountUndecoded(d, chosen);
         bool use;
         {
           std::lock_guard lock(pictqMutex_);
@@ -91,6 +113,15 @@ int TPlaybackContext::GetVideoFrame(TVideoDecoding& d, AVFrame* frame) {
       if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) continue;
     }
     if (d.Pending) {
+      // Behind the sound, pictures nothing refers to are not decoded at all: they would be
+      // skipped after decoding anyway, and decoding is most of the work.
+      bool late;
+      {
+        std::lock_guard lock(pictqMutex_);
+        late = skipFrames_ > 1.0;
+      }
+      dec->skip_frame = late ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+      if (late) d.Skipping = true;
       const int ret = lib::avcodec_send_packet(dec, d.Pending);
       if (ret == AVERROR(EAGAIN)) {
         d.HasFrames = true;
@@ -103,6 +134,8 @@ int TPlaybackContext::GetVideoFrame(TVideoDecoding& d, AVFrame* frame) {
     TQueuedPacket q;
     if (videoq_.Get(q, true) < 0) return -1;
     if (q.Flush) {
+      d.LastPts = NAN;
+      d.Skipping = false;
       HandleVideoFlush();
       d.Drained = false;
       d.HasFrames = false;
