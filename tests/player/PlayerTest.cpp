@@ -50,11 +50,14 @@ class PlayToEnd : public PlayerFixture, public ::testing::WithParamInterface<End
 TEST_P(PlayToEnd, EndsAtTheDurationNeverBeyond) {
   ASSERT_TRUE(player.Open(MediaPath(GetParam().file), 0, false)) << player.LastError();
   ASSERT_TRUE(WaitState(psEnd, 20s));
+  const std::int64_t duration = player.Probe().Context() ? player.Probe().Context()->duration : -1;
+  ASSERT_GT(duration, 0);
+  // The end of the file is reported once the last packets are decoded; the position reaches
+  // the duration when the last picture or sound has had its time.
+  PumpUntil([&] { return !Positions().empty() && Positions().back() == duration; }, 2s);
   PumpUntil([] { return false; }, 100ms);
   const auto positions = Positions();
   ASSERT_FALSE(positions.empty());
-  const std::int64_t duration = player.Probe().Context() ? player.Probe().Context()->duration : -1;
-  ASSERT_GT(duration, 0);
   EXPECT_EQ(positions.back(), duration);
   EXPECT_LE(*std::max_element(positions.begin(), positions.end()), duration);
   std::int64_t pos = 0;
@@ -232,9 +235,12 @@ TEST_F(PlayerFixture, WithoutASoundDeviceThePicturesPlayOnTheVideoClock) {
   EXPECT_TRUE(Logged("SDL_OpenAudio() failed: "));
   EXPECT_FALSE(player.Statistics().Waveform);
   ASSERT_TRUE(WaitState(psEnd, 20s));
-  PumpUntil([] { return false; }, 100ms);
+  // The end of the file is reported once the last packets are decoded; the position reaches
+  // the duration when the last picture has had its time.
+  const std::int64_t duration = player.Probe().Context()->duration;
+  PumpUntil([&] { return !Positions().empty() && Positions().back() == duration; }, 2s);
   ASSERT_FALSE(Positions().empty());
-  EXPECT_EQ(Positions().back(), player.Probe().Context()->duration);
+  EXPECT_EQ(Positions().back(), duration);
 }
 
 TEST_F(PlayerFixture, WithoutADisplayOpenFailsWithSdlsReason) {
