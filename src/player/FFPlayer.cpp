@@ -335,6 +335,8 @@ const TBitmap& TCustomPlayer::CurrentFrame(std::int64_t& position) {
   return frameBitmap_;
 }
 
+int TCustomPlayer::ReadersLeftInARead() { return TPlaybackContext::LeftReaders().load(); }
+
 TPlayerStatistics TCustomPlayer::Statistics() {
   TPlayerStatistics stats;
   auto ctx = OpenContext();

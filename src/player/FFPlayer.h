@@ -102,6 +102,9 @@ class TCustomPlayer : public TFFBaseComponent {
   TPlayState State() const { return state_.load(); }
   TAVProbe& Probe() { return probe_; }
   TPlayerStatistics Statistics();
+  // Reading threads a Close left in a read that did not return (a stalled pipe or device);
+  // each ends, and closes its file, once its read returns.
+  static int ReadersLeftInARead();
 
   // The play thread's own events (numbered as the SDL user events they once were).
   enum TPlayEventKind { peAlloc = 24, peRefresh = 25, peQuit = 26, peAspect = 27, peSdl = 0, peHost = 1 };

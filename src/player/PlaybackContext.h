@@ -60,6 +60,9 @@ class TPlaybackContext {
   // Starts the reading thread and waits for it (serving the main thread's queue there).
   // The reading thread keeps self alive: a thread that had to be left in a read finishes later.
   bool Open(std::shared_ptr<TPlaybackContext> self);
+  // Reading threads that a close left behind in a read; each closes its file when the read
+  // returns.
+  static std::atomic<int>& LeftReaders();
   // Stops every thread and frees the decoders and the file; idempotent, any thread.
   void Close();
 

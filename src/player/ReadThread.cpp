@@ -116,7 +116,20 @@ bool TPlaybackContext::OpenInput() {
   return true;
 }
 
+namespace {
+// Made first on a reading thread, so undone last at its end: a reader left in a read counts
+// as gone only when nothing of its thread remains (its thread-local cleanup included).
+struct TReaderExit {
+  bool Abandoned = false;
+  ~TReaderExit() {
+    if (Abandoned) TPlaybackContext::LeftReaders().fetch_sub(1);
+  }
+};
+thread_local TReaderExit tReaderExit;
+}  // namespace
+
 void TPlaybackContext::ReadThread() {
+  tReaderExit.Abandoned = false;
   SetCurrentThreadName("qv-read");
   if (!OpenInput()) {
     readStatus_ = -1;
@@ -132,7 +145,15 @@ void TPlaybackContext::ReadThread() {
   // this thread when the closer gave up waiting for a read that would not return.
   std::lock_guard lock(readerMutex_);
   readerDone_ = true;
-  if (readerAbandoned_) CloseInput();
+  if (readerAbandoned_) {
+    CloseInput();
+    tReaderExit.Abandoned = true;
+  }
+}
+
+std::atomic<int>& TPlaybackContext::LeftReaders() {
+  static std::atomic<int> count{0};
+  return count;
 }
 
 bool TPlaybackContext::QueuesHungry() const {
@@ -376,6 +397,7 @@ void TPlaybackContext::Close() {
         done = readerDone_ || readStatus_.load() == -2;
         if (!done && std::chrono::steady_clock::now() >= giveUp && inRead_.load()) {
           readerAbandoned_ = true;
+          ++LeftReaders();
           break;
         }
       }

@@ -56,9 +56,12 @@ TEST_F(PlayerFixture, CloseWhileTheReaderIsHeldInARead) {
     player.Close(true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
     EXPECT_EQ(States().back(), psStop);
+    EXPECT_EQ(TFFPlayer::ReadersLeftInARead(), 1);
   }
   stop = true;
   writer.join();
+  // The reader left behind finishes once its read returns.
+  EXPECT_TRUE(PumpUntil([] { return TFFPlayer::ReadersLeftInARead() == 0; }, 5s));
 }
 
 TEST_F(PlayerFixture, GarbageNeverHangs) {
