@@ -52,15 +52,15 @@ def make_clip(path, seconds, pattern="testsrc2=size=1280x720:rate=25"):
     return path
 
 
-def run_measured(cmd):
+def run_measured(cmd, env=None, want_stderr=False):
     """Wall seconds, CPU seconds (user + system) and peak resident kilobytes of one command
-    and its descendants."""
+    and its descendants (and, with want_stderr, what it wrote on standard error)."""
     fd, report = tempfile.mkstemp(prefix="qv-bench-time-")
     os.close(fd)
     try:
         start = time.perf_counter()
         proc = subprocess.run([TIME, "-f", "%U %S %M", "-o", report] + cmd,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
         wall = time.perf_counter() - start
         if proc.returncode != 0:
             sys.exit("failed (%d): %s\n%s" % (proc.returncode, shlex.join(cmd),
@@ -68,6 +68,8 @@ def run_measured(cmd):
         with open(report) as f:
             lines = [line for line in f.read().split("\n") if line.strip()]
         user, system, peak = lines[-1].split()
+        if want_stderr:
+            return wall, float(user) + float(system), int(peak), proc.stderr.decode(errors="replace")
         return wall, float(user) + float(system), int(peak)
     finally:
         os.remove(report)

@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v11"
+stamp="$out/.complete-v12"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -97,5 +97,8 @@ ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=1" -f lavfi -i "$audio:du
 # A PAL-sized picture whose width is no multiple of 16.
 ff -f lavfi -i "testsrc2=size=360x288:rate=25:duration=1" -f lavfi -i "$audio:duration=1" \
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest pal360.mp4
+# Audio beside a video stream that no decoder of the library reads (the player plays the sound).
+ff -f lavfi -i "testsrc2=size=320x200:rate=25:duration=2" -f lavfi -i "$audio:duration=2" \
+   -c:v a64multi -c:a mp2 -shortest novideodecoder.nut 2>/dev/null
 
 touch "$stamp"

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <cstdlib>
 #include <memory>
 
 #include "runtime/FFmpegLoader.h"
@@ -43,6 +44,17 @@ std::string RunCommand(const std::string& command, int* exitCode) {
   const int status = ::pclose(pipe);
   if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return output;
+}
+
+void UseXvfbDisplay() {
+  const std::string state = QV_XVFB_STATE;
+  int code = 0;
+  RunCommand(std::string("'") + QV_XVFB_SCRIPT + "' start '" + state + "'", &code);
+  ASSERT_EQ(code, 0) << "Xvfb did not start; see " << state << "/log";
+  std::string display = RunCommand("cat '" + state + "/display'");
+  while (!display.empty() && (display.back() == '\n' || display.back() == '\r')) display.pop_back();
+  ASSERT_FALSE(display.empty());
+  ::setenv("DISPLAY", display.c_str(), 1);
 }
 
 std::string ProbeEntry(const std::string& file, const std::string& entry,

@@ -17,4 +17,8 @@ std::string RunCommand(const std::string& command, int* exitCode = nullptr);
 std::string ProbeEntry(const std::string& file, const std::string& entry,
                        const std::string& streamSelector = "");
 
+// Points DISPLAY at the tests' private X server (the CTest fixture "xvfb"), starting it when
+// the program runs outside CTest; fails the calling test when no server can be had.
+void UseXvfbDisplay();
+
 }  // namespace qv::test
