@@ -20,6 +20,13 @@ int TaskSlotTable::Take(const TInputOptions& input, const TOutputOptions& output
   return -1;
 }
 
+bool TaskSlotTable::HasFree() const {
+  for (const TaskSlot& slot : slots_) {
+    if (slot.SlotState == kSlotFree) return true;
+  }
+  return false;
+}
+
 void TaskSlotTable::Remove(int r) {
   if (r < 0 || r >= kSlotCount) return;
   slots_[static_cast<std::size_t>(r)].SlotState = kSlotDeleted;

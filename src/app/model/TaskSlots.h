@@ -32,6 +32,7 @@ class TaskSlotTable {
   // Stores the records in the lowest "kong" slot and marks it "Full"; the slot's index, or -1
   // when no slot is free (a used or removed slot is never overwritten).
   int Take(const TInputOptions& input, const TOutputOptions& output);
+  bool HasFree() const;
   // Row r went away: its slot becomes "DELETED" and moves to the end, the later ones down.
   void Remove(int r);
   // Rows a and b swapped places.
