@@ -1,4 +1,5 @@
 // quorvex: loads the media libraries the way the converter does and says what it found.
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -27,6 +28,8 @@ const char* KindName(qv::TLibraryKind kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The user's locale decides which file names reach the libraries unwrapped.
+  std::setlocale(LC_ALL, "");
   qv::TRuntimeStartup startup;
   qv::TFFmpegLoader& loader = qv::LibraryLoader();
   const std::string folder = argc > 1 ? argv[1] : qv::ExecutableDir() + "/LibAV";
