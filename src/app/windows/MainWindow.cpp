@@ -25,7 +25,10 @@
 #include "app/model/SystemSettings.h"
 #include "app/windows/DesktopActions.h"
 #include "app/windows/FileListModel.h"
+#include "app/windows/FormatPicker.h"
+#include "app/windows/OptionsDialog.h"
 #include "app/windows/ProgressDelegate.h"
+#include "app/windows/SkinMenu.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv::app {
@@ -69,9 +72,12 @@ QComboBox* Selector(const char* objectName, const char* caption, std::initialize
 
 }  // namespace
 
-TForm1::TForm1(std::string executableDir, std::string settingsFile, QWidget* parent)
+TForm1::TForm1(TSkinManager& skins, std::string executableDir, std::string dataDir, std::string settingsFile,
+               QWidget* parent)
     : QMainWindow(parent),
+      skins_(skins),
       executableDir_(std::move(executableDir)),
+      dataDir_(std::move(dataDir)),
       settingsFile_(std::move(settingsFile)),
       slots_(std::make_unique<TaskSlotTable>()),
       encorix_(std::make_unique<TEncorix>()),
@@ -108,6 +114,9 @@ TForm1::TForm1(std::string executableDir, std::string settingsFile, QWidget* par
     QMetaObject::invokeMethod(this, [this] { controller_->ApplyNotices(); }, Qt::QueuedConnection);
   });
   FormCreate();
+  // The dialogs come after the window, and live as long.
+  options_ = new TForm8(settings_, skins_, executableDir_ + "/LibAV", this);
+  picker_ = new TForm7(settings_, *options_, skins_, this);
 }
 
 TForm1::~TForm1() {
@@ -143,9 +152,7 @@ void TForm1::BuildToolbar() {
   btnStop_ = ToolButton(bar, "btnStop", "停止", "停止视频转换");
   bar->addSeparator();
   btnSkin_ = ToolButton(bar, "btnSkin", "皮肤", "更换软件外观皮肤");
-  skinMenu_ = new QMenu(btnSkin_);
-  skinMenu_->setObjectName("SkinMenu");
-  btnSkin_->setMenu(skinMenu_);
+  btnSkin_->setMenu(CreateSkinMenu(skins_, this));
   btnSkin_->setPopupMode(QToolButton::InstantPopup);
   btnHelp_ = ToolButton(bar, "btnHelp", "帮助", "软件帮助");
   helpMenu_ = new QMenu(btnHelp_);
@@ -158,7 +165,7 @@ void TForm1::BuildToolbar() {
   help->setShortcutContext(Qt::ApplicationShortcut);
   addAction(help);  // F1 works while the menu is closed
   connect(help, &QAction::triggered, this, [this] {
-    desktop_->OpenFolder(executableDir_ + "/help.html");  // the desktop opens the page in the browser
+    desktop_->OpenFolder(dataDir_ + "/help.html");  // the desktop opens the page in the browser
   });
 
   connect(btnRemove_, &QToolButton::clicked, this, &TForm1::btnRemoveClick);

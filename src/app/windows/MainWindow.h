@@ -31,21 +31,22 @@ namespace qv::app {
 
 class FileListModel;
 class DesktopActions;
+class TForm7;
+class TForm8;
+class TSkinManager;
 
 class TForm1 : public QMainWindow, private IRunView {
   Q_OBJECT
 
  public:
-  // Shows the format picker (and from it the options dialog) for the file or files being
-  // added; true when the user confirmed, with ConversionSettings filled. The add flow has
-  // already set the options dialog's cut option for the kind of add.
-  using FormatChooser = std::function<bool(ConversionSettings& settings, AddKind kind)>;
-
-  // executableDir holds "LibAV" and the data files; settingsFile is system.ini.
-  TForm1(std::string executableDir, std::string settingsFile, QWidget* parent = nullptr);
+  // executableDir holds "LibAV"; dataDir the help page; settingsFile is system.ini. The
+  // format picker and the options dialog are created with the window and live as long.
+  TForm1(TSkinManager& skins, std::string executableDir, std::string dataDir, std::string settingsFile,
+         QWidget* parent = nullptr);
   ~TForm1() override;
 
-  void SetFormatChooser(FormatChooser chooser) { chooseFormat_ = std::move(chooser); }
+  TForm7& Picker() { return *picker_; }
+  TForm8& Options() { return *options_; }
   // Replaces the desktop's actions (tests record them instead of powering off).
   void SetDesktopActions(IDesktopActions& desktop);
 
@@ -75,10 +76,6 @@ class TForm1 : public QMainWindow, private IRunView {
   void Button20Click();  // "打开": the output folder in the file manager
   void BrowseOutputFolder();  // "浏览..."
 
- signals:
-  // The add flow's cut option of the options dialog: checked false, enabled as given.
-  void CutOptionReset(bool enabled);
-
  protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -98,6 +95,9 @@ class TForm1 : public QMainWindow, private IRunView {
   // Rows (MainWindowList.cpp).
   bool EnsureLibraries();
   void BeginAdd(AddKind kind);
+  // The format picker, and from it the options dialog, for the file or files being added;
+  // true when the user confirmed (ConversionSettings filled).
+  bool PickFormat();
   // One file of an add; false when the batch must stop.
   bool AddOne(const QString& path, AddKind kind, bool* added);
   void AddFileList(const QStringList& paths);
@@ -125,7 +125,9 @@ class TForm1 : public QMainWindow, private IRunView {
   void ShowTaskError(const std::string& message) override;
   bool ConfirmStop() override;
 
+  TSkinManager& skins_;
   const std::string executableDir_;
+  const std::string dataDir_;
   const std::string settingsFile_;
   ConversionSettings settings_;
   std::unique_ptr<TaskSlotTable> slots_;
@@ -133,7 +135,8 @@ class TForm1 : public QMainWindow, private IRunView {
   std::unique_ptr<DesktopActions> systemDesktop_;
   IDesktopActions* desktop_ = nullptr;
   std::unique_ptr<ConversionController> controller_;
-  FormatChooser chooseFormat_;
+  TForm8* options_ = nullptr;
+  TForm7* picker_ = nullptr;
   bool listBusy_ = false;
   bool closed_ = false;
 
@@ -164,12 +167,10 @@ class TForm1 : public QMainWindow, private IRunView {
   QComboBox* concurrency_ = nullptr;
 
  public:
-  // The menus later parts fill: the skins ("皮肤") and help ("帮助").
-  QMenu* SkinMenu() const { return skinMenu_; }
+  // The "帮助" menu, which the peripheral dialogs fill.
   QMenu* HelpMenu() const { return helpMenu_; }
 
  private:
-  QMenu* skinMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
 };
 

@@ -16,6 +16,9 @@
 #include "app/controller/AddTaskSteps.h"
 #include "app/model/FileDialogFilter.h"
 #include "app/windows/FileListModel.h"
+#include "app/windows/FormatPicker.h"
+#include "app/windows/MessageBoxes.h"
+#include "app/windows/OptionsDialog.h"
 #include "app/windows/MainWindow.h"
 
 namespace qv::app {
@@ -44,10 +47,7 @@ QStringList ChooseFiles(QWidget* parent, bool several) {
   return dialog.selectedFiles();
 }
 
-void InfoBox(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Information, QString::fromUtf8("提示"), text, QMessageBox::Ok, parent);
-  box.exec();
-}
+void InfoBox(QWidget* parent, const QString& text) { ShowHint(parent, text); }
 
 }  // namespace
 
@@ -59,8 +59,14 @@ bool TForm1::EnsureLibraries() {
 }
 
 void TForm1::BeginAdd(AddKind kind) {
-  emit CutOptionReset(kind == AddKind::SingleFile);
+  // A clip range applies to one file only.
+  options_->SetCutOption(false, kind == AddKind::SingleFile);
   ResetSettings(settings_);
+}
+
+bool TForm1::PickFormat() {
+  picker_->ShowModal();
+  return picker_->PickResult() != QLatin1String(kPickResultCancelled);
 }
 
 void TForm1::AddOneFile() {
@@ -70,7 +76,8 @@ void TForm1::AddOneFile() {
   const QStringList chosen = ChooseFiles(this, false);
   if (chosen.isEmpty() || !QFileInfo::exists(chosen.first())) return;
   settings_.SourceFile = chosen.first().toStdString();
-  if (!chooseFormat_ || !chooseFormat_(settings_, AddKind::SingleFile)) return;
+  options_->SetLastChosenFile(settings_.SourceFile);  // the options dialog reads its duration
+  if (!PickFormat()) return;
   bool added = false;
   AddOne(chosen.first(), AddKind::SingleFile, &added);
   if (added) {
@@ -86,7 +93,7 @@ void TForm1::AddFiles() {
   const QStringList chosen = ChooseFiles(this, true);
   if (chosen.isEmpty()) return;
   settings_.SourceFile = chosen.last().toStdString();
-  if (!chooseFormat_ || !chooseFormat_(settings_, AddKind::MultiFile)) return;
+  if (!PickFormat()) return;
   AddFileList(chosen);
 }
 
@@ -95,7 +102,7 @@ void TForm1::AddDroppedFiles(const QStringList& paths) {
   BeginAdd(AddKind::MultiFile);
   if (!EnsureLibraries()) return;
   settings_.SourceFile = paths.last().toStdString();
-  if (!chooseFormat_ || !chooseFormat_(settings_, AddKind::MultiFile)) return;
+  if (!PickFormat()) return;
   AddFileList(paths);
 }
 

@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -18,10 +20,10 @@
 
 #include "TestSupport.h"
 #include "app/model/IniFile.h"
-#include "app/model/OptionMapping.h"
-#include "app/model/OptionsDialogModel.h"
 #include "app/model/SystemSettings.h"
 #include "app/windows/FileListModel.h"
+#include "app/windows/FormatPicker.h"
+#include "app/windows/OptionsDialog.h"
 
 namespace qv::test {
 
@@ -94,15 +96,10 @@ void MainWindowTest::MakeWindow() {
   const std::string ini = scratch_ + "/system.ini";
   app::IniFile file(ini);
   file.WriteString(app::kOutPathSection, app::kOutPathKey, outputDir_);
-  window_ = std::make_unique<app::TForm1>(QCoreApplication::applicationDirPath().toStdString(), ini);
+  const QString program = QCoreApplication::applicationDirPath();
+  skins_ = std::make_unique<app::TSkinManager>(ini, program);
+  window_ = std::make_unique<app::TForm1>(*skins_, program.toStdString(), program.toStdString(), ini);
   window_->SetDesktopActions(desktop_);
-  // The picker and the options dialog with the type's default entries.
-  window_->SetFormatChooser([this](app::ConversionSettings& settings, app::AddKind) {
-    settings.OutputTypeIndex = typeIndex_;
-    app::OptionsDialogState state;
-    app::ShowOptionsDialog(state, settings);
-    return app::ConfirmOptionsDialog(state, settings).Accepted;
-  });
   window_->show();
   QApplication::processEvents();
 }
@@ -145,10 +142,37 @@ void MainWindowTest::AddThroughDialog(const QStringList& files, bool several, in
     QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
     return true;
   });
+  ExpectPicker();
   for (int i = 0; i < boxes; ++i) AnswerNextBox();
   Click("btnAdd");
   ASSERT_TRUE(WaitFor([] { return Steps().empty(); }, 30000));
   QApplication::processEvents();
+}
+
+void MainWindowTest::ExpectPicker() {
+  // The picker: the type's item on its page, then "下一步".
+  Steps().push_back([this] {
+    QWidget* picker = VisibleTopLevel<app::TForm7>();
+    if (picker == nullptr) return false;
+    auto* form = static_cast<app::TForm7*>(picker);
+    for (int tab = 0; tab < 4; ++tab) {
+      QListWidget* list = form->List(tab);
+      for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->data(Qt::UserRole).toInt() != typeIndex_) continue;
+        picker->findChild<QTabWidget*>("kelPageControl1")->setCurrentIndex(tab);
+        list->setCurrentRow(row);
+      }
+    }
+    QTest::mouseClick(picker->findChild<QPushButton*>("kelButton1"), Qt::LeftButton);
+    return true;
+  });
+  // The options dialog with the type's default entries: "确定".
+  Steps().push_back([] {
+    QWidget* options = VisibleTopLevel<app::TForm8>();
+    if (options == nullptr) return false;
+    QTest::mouseClick(options->findChild<QPushButton*>("kelButton1"), Qt::LeftButton);
+    return true;
+  });
 }
 
 void MainWindowTest::AnswerNextBox(QMessageBox::StandardButton button) {

@@ -13,6 +13,7 @@
 
 #include "app/controller/RunView.h"
 #include "app/windows/MainWindow.h"
+#include "app/windows/SkinManager.h"
 
 namespace qv::test {
 
@@ -60,6 +61,8 @@ class MainWindowTest : public ::testing::Test {
   // Toolbar "添加" → its menu entry → the file dialog, with these files typed into it; then
   // answers that many message boxes with OK.
   void AddThroughDialog(const QStringList& files, bool several, int boxes = 0);
+  // The picker and the options dialog that an add shows next: the type, "下一步", "确定".
+  void ExpectPicker();
   void Click(const char* objectName);
   bool Enabled(const char* objectName);
   // Answers the next message box with `button` and records it.
@@ -79,6 +82,7 @@ class MainWindowTest : public ::testing::Test {
   RecordingDesktop desktop_;
 
  private:
+  std::unique_ptr<app::TSkinManager> skins_;
   std::unique_ptr<app::TForm1> window_;
   std::string scratch_;
   std::string outputDir_;

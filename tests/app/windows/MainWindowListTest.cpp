@@ -177,6 +177,7 @@ TEST_F(ListTest, ProbeFailureRefusedInputAndABatchThatStops) {
 TEST_F(ListTest, TwelveAddsFiveRemovalsMovesAndClear) {
   QStringList files;
   for (int i = 1; i <= 12; ++i) files.prepend(QString::fromStdString(Copy("short.mp4", "s" + std::to_string(i) + ".mp4")));
+  ExpectPicker();
   Drop(files);  // the last dropped file comes first, so s1 ... s12 land in order
   ASSERT_TRUE(WaitFor([&] { return Window().FileList().Count() == 12; }, 30000));
   EXPECT_EQ(Cell(0, 1).toStdString(), ScratchFolder() + "/s1.mp4");
@@ -236,6 +237,7 @@ TEST_F(ListTest, TwelveAddsFiveRemovalsMovesAndClear) {
   EXPECT_EQ(Now(), (Controls{true, false, false, false, false, false, false, false, true}));
 
   // Removing the last remaining row switches the list's buttons off.
+  ExpectPicker();
   Drop({files.first()});
   ASSERT_TRUE(WaitFor([&] { return Window().FileList().Count() == 1; }, 30000));
   Select(0);
@@ -244,21 +246,21 @@ TEST_F(ListTest, TwelveAddsFiveRemovalsMovesAndClear) {
 }
 
 TEST_F(ListTest, AnAddWithoutAFreeSlotIsRefused) {
-  const QString file = QString::fromStdString(Copy("short.mp4", "one.mp4"));
-  // A removal leaves a slot "DELETED" at the end; 501 adds and removals use every slot up.
-  for (int i = 0; i < 501; ++i) {
-    Window().AddDroppedFiles({file});
-    ASSERT_EQ(Window().FileList().Count(), 1) << i;
-    Select(0);
-    Click("btnRemove");
-  }
+  // One file 502 times: 501 rows fill every slot, the last add is refused with a box instead
+  // of writing over a used slot, and the batch stops there.
+  const QString file = QString::fromStdString(Copy("short_tone.wav", "tone.wav"));
+  QStringList files;
+  for (int i = 0; i < 502; ++i) files << file;
+  ExpectPicker();
   AnswerNextBox();
-  Window().AddDroppedFiles({file});
+  Window().AddDroppedFiles(files);
   ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].title, "提示");
   EXPECT_EQ(Boxes()[0].text, "转换列表已满，请先清空列表后再添加文件！");
-  EXPECT_EQ(Window().FileList().Count(), 0);
-  EXPECT_EQ(Window().Encorix1().TaskCount(), 0);
-  for (int i = 0; i < 501; ++i) ASSERT_EQ(Window().Slots()[i].SlotState, "DELETED") << i;
+  EXPECT_EQ(Window().FileList().Count(), 501);
+  EXPECT_EQ(Window().Encorix1().TaskCount(), 501);
+  EXPECT_EQ(Cell(500, 0), "501");
+  for (int i = 0; i < 501; ++i) ASSERT_EQ(Window().Slots()[i].SlotState, "Full") << i;
 }
 
 }  // namespace

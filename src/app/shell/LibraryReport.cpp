@@ -1,11 +1,8 @@
-// quorvex: loads the media libraries the way the converter does and says what it found.
-#include <clocale>
-#include <cstdio>
-#include <string>
+#include "app/shell/LibraryReport.h"
 
-#include "ExecutableDir.h"
+#include <cstdio>
+
 #include "runtime/FFmpegLoader.h"
-#include "runtime/RuntimeStartup.h"
 
 namespace {
 
@@ -27,12 +24,10 @@ const char* KindName(qv::TLibraryKind kind) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The user's locale decides which file names reach the libraries unwrapped.
-  std::setlocale(LC_ALL, "");
-  qv::TRuntimeStartup startup;
+namespace qv::app {
+
+int PrintLibraryReport(const std::string& folder) {
   qv::TFFmpegLoader& loader = qv::LibraryLoader();
-  const std::string folder = argc > 1 ? argv[1] : qv::ExecutableDir() + "/LibAV";
   loader.SetLibraryPath(folder);
   std::printf("Quorvex media runtime\nlibrary folder: %s\n", folder.c_str());
 
@@ -53,3 +48,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace qv::app

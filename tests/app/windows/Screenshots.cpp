@@ -1,0 +1,117 @@
+// qv_screenshots OUTDIR [MEDIA_FILE]: renders the windows to PNG files so that anyone can look
+// at them without clicking through them (scripts/screenshots runs it).
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTabWidget>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "app/model/SkinTable.h"
+#include "app/shell/AppEnvironment.h"
+#include "app/shell/QtMainThread.h"
+#include "app/windows/FormatPicker.h"
+#include "app/windows/OptionsDialog.h"
+#include "app/windows/SkinManager.h"
+#include "component/Encorix.h"
+#include "runtime/RuntimeStartup.h"
+
+namespace {
+
+using qv::app::ConversionSettings;
+
+bool SaveImage(const QImage& image, const QDir& dir, const QString& name) {
+  const QString path = dir.filePath(name + QStringLiteral(".png"));
+  const bool ok = image.save(path);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+  return ok;
+}
+
+QImage Shot(QWidget& window) {
+  window.show();
+  QApplication::processEvents();
+  return window.grab().toImage();
+}
+
+bool Save(QWidget& window, const QDir& dir, const QString& name) {
+  return SaveImage(Shot(window), dir, name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: qv_screenshots OUTDIR [MEDIA_FILE]\n");
+    return 2;
+  }
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qv::TRuntimeStartup startup;
+  QApplication app(argc, argv);
+  qv::app::PrepareApplication(app);
+  qv::app::TQtMainThread mainThread;
+
+  QDir dir(QString::fromLocal8Bit(argv[1]));
+  dir.mkpath(QStringLiteral("."));
+  const std::string media = argc > 2 ? argv[2] : "";
+  const std::string iniPath = dir.filePath(QStringLiteral("system.ini")).toStdString();
+  QFile::remove(QString::fromStdString(iniPath));
+  qv::app::TSkinManager skins(iniPath, QCoreApplication::applicationDirPath());
+
+  // With the media libraries loaded the picker greys out what they cannot make.
+  qv::TEncorix encorix;
+  encorix.LoadLibraries((QCoreApplication::applicationDirPath() + QStringLiteral("/LibAV")).toStdString());
+
+  ConversionSettings settings;
+  settings.OutputFolder = dir.filePath(QStringLiteral("out")).toStdString();
+  settings.SourceFile = media.empty() ? "/home/user/视频/clip.mkv" : media;
+  qv::app::TForm8 options(settings, skins, "");
+  options.SetLastChosenFile(media);
+  options.SetCutOption(true, true);
+  qv::app::TForm7 picker(settings, options, skins);
+
+  bool ok = true;
+  auto* pages = picker.findChild<QTabWidget*>(QStringLiteral("kelPageControl1"));
+  for (int tab = 0; tab < 4; ++tab) {
+    pages->setCurrentIndex(tab);
+    ok &= Save(picker, dir, QStringLiteral("picker-page%1").arg(tab + 1));
+  }
+  picker.hide();
+  pages->setCurrentIndex(0);
+
+  const struct {
+    int Index;
+    const char* Name;
+  } kOptions[] = {{500, "options-video-500"}, {4, "options-video-psp-4"}, {209, "options-audio-amr-209"}};
+  for (const auto& shot : kOptions) {
+    settings.OutputTypeIndex = shot.Index;
+    options.hide();
+    ok &= Save(options, dir, QString::fromLatin1(shot.Name));
+  }
+  options.hide();
+
+  // The picker in every skin, and all of them side by side at half size.
+  const QSize thumb = picker.size() / 2;
+  QImage overview(thumb.width() * 3, thumb.height() * 6, QImage::Format_RGB32);
+  overview.fill(Qt::white);
+  QPainter painter(&overview);
+  int n = 0;
+  for (const qv::app::Skin& skin : qv::app::Skins()) {
+    skins.Choose(skin.Key);
+    const QImage image = Shot(picker);
+    ok &= SaveImage(image, dir, QStringLiteral("skin-%1-picker").arg(QString::fromLatin1(skin.Key.data())));
+    painter.drawImage(QRect(QPoint((n % 3) * thumb.width(), (n / 3) * thumb.height()), thumb),
+                      image.scaled(thumb, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.setPen(Qt::red);
+    painter.drawText((n % 3) * thumb.width() + 4, (n / 3) * thumb.height() + thumb.height() - 6,
+                     QString::fromLatin1(skin.Key.data()));
+    ++n;
+  }
+  painter.end();
+  ok &= SaveImage(overview, dir, QStringLiteral("skins-overview"));
+  skins.Choose("skin3");
+  settings.OutputTypeIndex = 500;
+  options.hide();
+  ok &= Save(options, dir, QStringLiteral("skin-skin3-options"));
+  return ok ? 0 : 1;
+}
