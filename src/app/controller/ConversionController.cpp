@@ -112,6 +112,8 @@ void ConversionController::Pause() {
 
 void ConversionController::Stop() {
   if (!running_ || !view_.ConfirmStop()) return;
+  // The run may have ended while the question was open.
+  if (!running_) return;
   paused_ = false;
   userStopped_ = true;
   view_.SetStopEnabled(false);

@@ -4,7 +4,9 @@
 //
 // Threads: everything runs on the UI thread. Progress notices reach it through the component
 // (main-thread delivery); termination notices arrive on the component's short-lived threads
-// and go through a TerminateNoticeQueue, whose wake-up makes the UI thread call ApplyNotices.
+// and go through a TerminateNoticeQueue, whose wake-up makes the UI thread call ApplyNotices
+// from its event loop, never from inside a wait of StopTasks, so the end of a run cannot
+// clear the tasks under a stop that is still going through them.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "MainWindowFixture.h"
 #include "TestSupport.h"
 #include "app/windows/FileListModel.h"
+#include "runtime/FFmpegLogger.h"
 
 namespace qv::test {
 namespace {
@@ -123,6 +125,11 @@ TEST_F(ListTest, OneFileAndSeveralFilesThroughTheDialogs) {
   EXPECT_EQ(Window().Encorix1().TaskCount(), 1);
   EXPECT_TRUE(LogHasBlock("装入成功."));
   EXPECT_EQ(Now(), (Controls{true, true, true, true, true, true, false, false, true}));
+  // Every line of the logger: "#", the thread, ".", the level's ordinal, ": ", the text.
+  GetLogger().Log(nullptr, llWarning, std::string("一行日志"));
+  ASSERT_TRUE(WaitFor([&] { return Window().LogLines().last().endsWith("一行日志"); }, 5000));
+  EXPECT_TRUE(QRegularExpression("^#[0-9]+\\.4: 一行日志$").match(Window().LogLines().last()).hasMatch())
+      << Window().LogLines().last().toStdString();
 
   // Several files: taken from the last one in the dialog's list to the first.
   AddThroughDialog({QString::fromStdString(MediaPath("clip.avi")), QString::fromStdString(MediaPath("tone.mp3"))}, true);
