@@ -72,6 +72,7 @@ class StressTest : public ComponentTest {
           TOutputOptions options;
           options.VideoCodec = "libx264";
           options.VideoPreset = "ultrafast";
+          options.FrameSize = "160x120";
           options.AudioCodec = "mp2";
           options.RecordingTime = 300000;
           ASSERT_TRUE(encorix.SetOutputFile(index, output, &options)) << encorix.LastError();
@@ -85,7 +86,9 @@ class StressTest : public ComponentTest {
           ASSERT_GE(index, 0) << encorix.LastError();
           TOutputOptions options;
           options.VideoCodec = "mpeg4";
+          options.FrameSize = "160x120";
           options.AudioCodec = "mp2";
+          options.RecordingTime = 600000;  // past the cut and the garbage
           ASSERT_TRUE(encorix.SetOutputFile(index, output, &options)) << encorix.LastError();
           break;
         }
