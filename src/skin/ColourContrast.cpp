@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 
@@ -17,8 +16,7 @@ double Channel(int value) {
 
 double Luminance(const QColor& colour) {
   const QColor rgb = colour.toRgb();
-  return 0.2126 * Channel(rgb.red()) + 0.7152 * Channel(rgb.green()) +
-         0.0722 * Channel(rgb.blue());
+  return 0.2126 * Channel(rgb.red()) + 0.7152 * Channel(rgb.green()) + 0.0722 * Channel(rgb.blue());
 }
 
 struct Rule {
@@ -55,8 +53,8 @@ QString Property(const QString& body, const QString& name) {
 // name nothing.
 QVector<QColor> Colours(const QString& value) {
   QVector<QColor> colours;
-  static const QRegularExpression token(
-      QStringLiteral("#[0-9a-fA-F]{3,8}|rgb\\(\\s*\\d+\\s*,\\s*\\d+\\s*,\\s*\\d+\\s*\\)|[A-Za-z]+"));
+  static const QRegularExpression token(QStringLiteral(
+      "#[0-9a-fA-F]{3,8}|rgb\\(\\s*\\d+\\s*,\\s*\\d+\\s*,\\s*\\d+\\s*\\)|[A-Za-z]+"));
   for (auto it = token.globalMatch(value); it.hasNext();) {
     const QString text = it.next().captured(0);
     if (text.startsWith(u'r') && text.contains(u'(')) {
@@ -64,8 +62,8 @@ QVector<QColor> Colours(const QString& value) {
       QVector<int> v;
       for (auto n = numbers.globalMatch(text); n.hasNext();) v << n.next().captured(0).toInt();
       colours << QColor(v[0], v[1], v[2]);
-    } else if (text.startsWith(u'#') || (QColor::isValidColorName(text) &&
-                                         text != QLatin1String("transparent"))) {
+    } else if (text.startsWith(u'#') ||
+               (QColor::isValidColorName(text) && text != QLatin1String("transparent"))) {
       colours << QColor::fromString(text);
     }
   }
@@ -136,17 +134,20 @@ QVector<TextOnBackground> TextColourPairs(const QString& sheet) {
     const QVector<QColor> ownBackground = Background(rule.Body);
     for (const QString& selector : rule.Selectors) {
       // Disabled controls are exempt from the contrast rule.
-      if (selector.contains(QStringLiteral(":disabled")) || textless.match(selector).hasMatch()) continue;
+      if (selector.contains(QStringLiteral(":disabled")) || textless.match(selector).hasMatch())
+        continue;
       if (ownText.isValid() || !ownBackground.isEmpty()) {
-        pairs.push_back({selector, ownText.isValid() ? ownText : inherited(selector, textOf, baseText),
-                         !ownBackground.isEmpty() ? ownBackground
-                                                  : inherited(selector, backgroundOf, baseBackground)});
+        pairs.push_back(
+            {selector, ownText.isValid() ? ownText : inherited(selector, textOf, baseText),
+             !ownBackground.isEmpty() ? ownBackground
+                                      : inherited(selector, backgroundOf, baseBackground)});
       }
       const auto selectionText = Colours(Property(rule.Body, QStringLiteral("selection-color")));
       const auto selectionBack =
           Colours(Property(rule.Body, QStringLiteral("selection-background-color")));
       if (!selectionText.isEmpty() && !selectionBack.isEmpty()) {
-        pairs.push_back({selector + QStringLiteral(" (selection)"), selectionText.front(), selectionBack});
+        pairs.push_back(
+            {selector + QStringLiteral(" (selection)"), selectionText.front(), selectionBack});
       }
     }
   }

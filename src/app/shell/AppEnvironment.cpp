@@ -53,7 +53,8 @@ void PrepareApplication(QApplication& app) {
   // The application title; window captions stay as each window sets them.
   QApplication::setApplicationName(QString::fromUtf8(kProductName));
   QApplication::setDesktopFileName(QStringLiteral("quorvex"));
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+    QApplication::setStyle(fusion);
   const QString family = ChooseChineseFont();
   if (!family.isEmpty()) {
     QFont font = QApplication::font();

@@ -8,16 +8,26 @@ namespace {
 
 const char* KindName(qv::TLibraryKind kind) {
   switch (kind) {
-    case qv::lkAVCodec: return "lkAVCodec";
-    case qv::lkAVDevice: return "lkAVDevice";
-    case qv::lkAVFilter: return "lkAVFilter";
-    case qv::lkAVFormat: return "lkAVFormat";
-    case qv::lkAVUtil: return "lkAVUtil";
-    case qv::lkSwScale: return "lkSwScale";
-    case qv::lkSwResample: return "lkSwResample";
-    case qv::lkMSVCRT: return "lkMSVCRT";
-    case qv::lkSDL: return "lkSDL";
-    case qv::lkAmrNb: return "lkAmrNb";
+    case qv::lkAVCodec:
+      return "lkAVCodec";
+    case qv::lkAVDevice:
+      return "lkAVDevice";
+    case qv::lkAVFilter:
+      return "lkAVFilter";
+    case qv::lkAVFormat:
+      return "lkAVFormat";
+    case qv::lkAVUtil:
+      return "lkAVUtil";
+    case qv::lkSwScale:
+      return "lkSwScale";
+    case qv::lkSwResample:
+      return "lkSwResample";
+    case qv::lkMSVCRT:
+      return "lkMSVCRT";
+    case qv::lkSDL:
+      return "lkSDL";
+    case qv::lkAmrNb:
+      return "lkAmrNb";
   }
   return "?";
 }

@@ -20,7 +20,8 @@ TQtMainThread::TQtMainThread() : queue_(std::make_shared<TMainThreadQueue>()) {
   wakeRead_ = fds[0];
   wakeWrite_ = fds[1];
   notifier_ = std::make_unique<QSocketNotifier>(wakeRead_, QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Woken(); });
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                   [this] { Woken(); });
   const int fd = wakeWrite_;
   queue_->SetWakeup([fd] {
     const char byte = 1;

@@ -13,6 +13,7 @@
 #include "app/windows/MessageBoxes.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/PickerIcons.h"
+#include "app/windows/QtText.h"
 #include "app/windows/SkinManager.h"
 #include "runtime/FFmpegLoader.h"
 #include "runtime/LibraryKinds.h"
@@ -25,16 +26,11 @@ namespace {
 constexpr int kNextCode = 100;
 constexpr int kIndexRole = Qt::UserRole;
 
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 const OutputPage& Page(int tab) { return OutputPages()[static_cast<std::size_t>(tab)]; }
 
 }  // namespace
 
-TForm7::TForm7(ConversionSettings& settings, TForm8& options, TSkinManager& skins,
-               QWidget* parent)
+TForm7::TForm7(ConversionSettings& settings, TForm8& options, TSkinManager& skins, QWidget* parent)
     : QDialog(parent), settings_(settings), options_(options), skins_(skins) {
   setObjectName(QStringLiteral("Form7"));
   setWindowTitle(QStringLiteral("选择转换格式"));
@@ -45,7 +41,6 @@ TForm7::TForm7(ConversionSettings& settings, TForm8& options, TSkinManager& skin
   // the first page's selection comes last and sets the index.
   for (const int tab : {2, 1, 3, 0}) FillList(tab);
   for (const int tab : {2, 1, 0}) SelectFirstItem(tab);
-  settings_.OutputTypeIndex = OutputTypeIndexAt(0, 0);
 }
 
 void TForm7::BuildPages() {
@@ -55,10 +50,10 @@ void TForm7::BuildPages() {
   for (int tab = 0; tab < 4; ++tab) {
     const OutputPage& page = Page(tab);
     auto* sheet = new QWidget(pages_);
-    sheet->setObjectName(Text(page.Control));
+    sheet->setObjectName(ToQString(page.Control));
     auto* list = new QListWidget(sheet);
-    list->setObjectName(Text(page.List));
-    list->setAccessibleName(Text(page.Caption));
+    list->setObjectName(ToQString(page.List));
+    list->setAccessibleName(ToQString(page.Caption));
     list->setViewMode(QListView::IconMode);
     list->setIconSize(QSize(kPickerIconSize, kPickerIconSize));
     list->setGridSize(QSize(136, 128));
@@ -73,7 +68,7 @@ void TForm7::BuildPages() {
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(list);
-    pages_->addTab(sheet, Text(page.Caption));
+    pages_->addTab(sheet, ToQString(page.Caption));
     connect(list, &QListWidget::itemSelectionChanged, this, [this, tab] { ListSelectItem(tab); });
   }
   connect(pages_, &QTabWidget::currentChanged, this, &TForm7::PageChanged);
@@ -102,10 +97,10 @@ void TForm7::FillList(int tab) {
   QListWidget* list = List(tab);
   for (const OutputType& type : OutputTypes()) {
     if (type.Tab != tab) continue;
-    auto* item = new QListWidgetItem(PickerIcon(type), Text(type.Caption), list);
+    auto* item = new QListWidgetItem(PickerIcon(type), ToQString(type.Caption), list);
     item->setData(kIndexRole, type.Index);
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    item->setToolTip(Text(type.Caption));
+    item->setToolTip(ToQString(type.Caption));
   }
 }
 
@@ -149,7 +144,8 @@ void TForm7::ListDoubleClick(int tab) {
 
 void TForm7::NextClick() {
   // Going on needs a picked type: without one the options dialog would open empty.
-  if (FindOutputType(settings_.OutputTypeIndex) == nullptr || !HasSelection(pages_->currentIndex())) {
+  if (FindOutputType(settings_.OutputTypeIndex) == nullptr ||
+      !HasSelection(pages_->currentIndex())) {
     ShowHint(this, QString::fromUtf8(kSelectTypeMessage));
     return;
   }
@@ -212,7 +208,7 @@ void TForm7::SetAvailability(const std::vector<TypeAvailability>& availability) 
         }
       }
       Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-      QString tip = Text(type->Caption);
+      QString tip = ToQString(type->Caption);
       if (!available) {
         flags = Qt::NoItemFlags;
         tip += QStringLiteral("\n当前安装的媒体库不能生成此格式：") + reason;

@@ -20,10 +20,9 @@ namespace qv::app {
 class TForm8;
 class TSkinManager;
 
-inline constexpr const char* kPickResultInUse = "1";     // in use, or the options were confirmed
+inline constexpr const char* kPickResultInUse = "1";      // in use, or the options were confirmed
 inline constexpr const char* kPickResultCancelled = "2";  // the user cancelled the add
-inline constexpr const char* kSelectTypeMessage =
-    "请选择一个要转换的类型,然后点击“下一步”按钮！";
+inline constexpr const char* kSelectTypeMessage = "请选择一个要转换的类型,然后点击“下一步”按钮！";
 
 class TForm7 : public QDialog {
   Q_OBJECT
@@ -64,7 +63,7 @@ class TForm7 : public QDialog {
   void PageChanged(int tab);
   void ListClick(int tab);
   void ListDoubleClick(int tab);
-  void NextClick();   // kelButton1 "下一步"
+  void NextClick();    // kelButton1 "下一步"
   void CancelClick();  // kelButton2 "取消"
   int TabOfList(const QObject* viewport) const;
   bool HasSelection(int tab) const;

@@ -16,6 +16,7 @@
 
 #include "app/model/OptionMapping.h"
 #include "app/windows/MessageBoxes.h"
+#include "app/windows/QtText.h"
 #include "app/windows/SkinManager.h"
 #include "component/Encorix.h"
 
@@ -43,7 +44,8 @@ constexpr ListControl kListControls[] = {
     {DialogList::Channels, "kelComboBox10", "声道设置："},
 };
 
-constexpr const char* kFilterCaptions[] = {"视频图像水平翻转", "视频图像垂直翻转", "视频显示底片效果"};
+constexpr const char* kFilterCaptions[] = {"视频图像水平翻转", "视频图像垂直翻转",
+                                           "视频显示底片效果"};
 constexpr const char* kClipUnits[] = {"时", "分", "秒"};
 
 QString Caption(const char* text) { return QString::fromUtf8(text); }
@@ -337,8 +339,7 @@ bool TForm8::eventFilter(QObject* watched, QEvent* event) {
       if (text.isEmpty()) break;
       const char32_t key = text.toUcs4().value(0);
       if (key < 0x20 || key == 0x7f || IsClipBoxKeyAccepted(key)) break;
-      ShowHint(this, QString::fromUtf8(kDigitsOnlyMessage.data(),
-                                       static_cast<qsizetype>(kDigitsOnlyMessage.size())));
+      ShowHint(this, ToQString(kDigitsOnlyMessage));
       return true;
     }
   }

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "app/windows/QtText.h"
+
 namespace qv::app {
 
 namespace {
@@ -18,14 +20,18 @@ bool Has(std::string_view caption, std::string_view word) {
 DeviceGlyph GlyphOf(const OutputType& type) {
   const std::string_view c = type.Caption;
   switch (type.Special) {
-    case OutputSpecial::AudioOnly: return DeviceGlyph::Music;
+    case OutputSpecial::AudioOnly:
+      return DeviceGlyph::Music;
     case OutputSpecial::TargetDvd:
     case OutputSpecial::TargetSvcd:
-    case OutputSpecial::TargetVcd: return DeviceGlyph::Disc;
-    default: break;
+    case OutputSpecial::TargetVcd:
+      return DeviceGlyph::Disc;
+    default:
+      break;
   }
   if (Has(c, "PSP") || Has(c, "PS3") || Has(c, "XboX")) return DeviceGlyph::Console;
-  if (Has(c, "电视") || Has(c, " TV") || Has(c, "机顶盒") || Has(c, "影碟机")) return DeviceGlyph::Television;
+  if (Has(c, "电视") || Has(c, " TV") || Has(c, "机顶盒") || Has(c, "影碟机"))
+    return DeviceGlyph::Television;
   if (Has(c, "平板") || Has(c, "iPad")) return DeviceGlyph::Tablet;
   // Pocket players are drawn like phones.
   if (Has(c, "手机") || Has(c, "iPhone") || Has(c, "iPod") || Has(c, "ipod") || Has(c, "MP4机") ||
@@ -37,16 +43,20 @@ DeviceGlyph GlyphOf(const OutputType& type) {
 
 QString LabelOf(const OutputType& type) {
   switch (type.Special) {
-    case OutputSpecial::TargetDvd: return QStringLiteral("DVD");
-    case OutputSpecial::TargetSvcd: return QStringLiteral("SVCD");
-    case OutputSpecial::TargetVcd: return QStringLiteral("VCD");
-    default: break;
+    case OutputSpecial::TargetDvd:
+      return QStringLiteral("DVD");
+    case OutputSpecial::TargetSvcd:
+      return QStringLiteral("SVCD");
+    case OutputSpecial::TargetVcd:
+      return QStringLiteral("VCD");
+    default:
+      break;
   }
   if (Has(type.Caption, "MJpeg")) return QStringLiteral("MJPEG");
   if (Has(type.Caption, "MPEG-2")) return QStringLiteral("MPEG2");
   if (type.FileExt == ".m4a") return QStringLiteral("AAC");
   if (type.FileExt == ".mpg") return QStringLiteral("MPEG");
-  QString ext = QString::fromUtf8(type.FileExt.data(), static_cast<qsizetype>(type.FileExt.size()));
+  const QString ext = ToQString(type.FileExt);
   return ext.mid(1).toUpper();
 }
 
@@ -56,12 +66,12 @@ QColor TileColour(const QString& label) {
     const char* Label;
     QRgb Colour;
   } kColours[] = {
-      {"ASF", 0x1f5fa8}, {"WMV", 0x2b4c9b}, {"MP4", 0x23784a}, {"AVI", 0x6b3fb8},
-      {"MPEG", 0x9b2c2c}, {"MPEG2", 0x8a2a4f}, {"DVD", 0x7a1f1f}, {"SVCD", 0x8c3a16},
-      {"VCD", 0x8a5a00}, {"MKV", 0x1d6f70}, {"MOV", 0x3a4452}, {"SWF", 0xb0450f},
-      {"FLV", 0xa33a12}, {"RM", 0x8e1f5e}, {"MJPEG", 0x6e3b1a}, {"MP3", 0xb0226a},
-      {"WMA", 0x294a8f}, {"WAV", 0x2f6b3b}, {"AAC", 0x6a2c91}, {"AC3", 0x7c2d12},
-      {"OGG", 0x5b3a1a}, {"MP2", 0x8b1d3f}, {"FLAC", 0x19607a}, {"AMR", 0x4a5a12},
+      {"ASF", 0x1f5fa8},  {"WMV", 0x2b4c9b},   {"MP4", 0x23784a},   {"AVI", 0x6b3fb8},
+      {"MPEG", 0x9b2c2c}, {"MPEG2", 0x8a2a4f}, {"DVD", 0x7a1f1f},   {"SVCD", 0x8c3a16},
+      {"VCD", 0x8a5a00},  {"MKV", 0x1d6f70},   {"MOV", 0x3a4452},   {"SWF", 0xb0450f},
+      {"FLV", 0xa33a12},  {"RM", 0x8e1f5e},    {"MJPEG", 0x6e3b1a}, {"MP3", 0xb0226a},
+      {"WMA", 0x294a8f},  {"WAV", 0x2f6b3b},   {"AAC", 0x6a2c91},   {"AC3", 0x7c2d12},
+      {"OGG", 0x5b3a1a},  {"MP2", 0x8b1d3f},   {"FLAC", 0x19607a},  {"AMR", 0x4a5a12},
   };
   for (const auto& entry : kColours) {
     if (label == QLatin1String(entry.Label)) return QColor::fromRgb(entry.Colour);

@@ -6,17 +6,10 @@
 
 #include "app/model/SkinTable.h"
 #include "app/model/SystemSettings.h"
+#include "app/windows/QtText.h"
 #include "skin/SkinSheets.h"
 
 namespace qv::app {
-
-namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 TSkinManager::TSkinManager(std::string iniPath, QString programFolder, QObject* parent)
     : QObject(parent), ini_(std::move(iniPath)), programFolder_(std::move(programFolder)) {}
@@ -40,9 +33,9 @@ void TSkinManager::Apply(std::string_view key) {
   const Skin* skin = FindSkin(key);
   QString sheet;
   if (!skin->BuiltInStyle.empty()) {
-    sheet = skin::BuiltInSheet(FromView(skin->BuiltInStyle));
+    sheet = skin::BuiltInSheet(ToQString(skin->BuiltInStyle));
   } else {
-    const QString path = QDir(programFolder_).filePath(FromView(skin->ThemeFile));
+    const QString path = QDir(programFolder_).filePath(ToQString(skin->ThemeFile));
     const skin::SheetResult result = skin::ReadThemeFile(path);
     // A theme file that cannot be used gives the plain look; the program goes on.
     if (result.Ok) {
@@ -55,7 +48,7 @@ void TSkinManager::Apply(std::string_view key) {
   currentKey_ = std::string(key);
   currentSheet_ = sheet;
   qApp->setStyleSheet(sheet);
-  emit SkinApplied(FromView(key));
+  emit SkinApplied(ToQString(key));
 }
 
 }  // namespace qv::app

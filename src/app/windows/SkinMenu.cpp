@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/model/SkinTable.h"
+#include "app/windows/QtText.h"
 #include "app/windows/SkinManager.h"
 
 namespace qv::app {
@@ -16,9 +17,9 @@ QMenu* CreateSkinMenu(TSkinManager& skins, QWidget* window) {
   auto* group = new QActionGroup(menu);
   group->setExclusive(true);
   for (const Skin* skin : SkinMenu()) {
-    const QString key = QString::fromUtf8(skin->Key.data(), static_cast<qsizetype>(skin->Key.size()));
-    QAction* action = menu->addAction(QString::fromUtf8(skin->MenuCaption.data(),
-                                                        static_cast<qsizetype>(skin->MenuCaption.size())));
+    const QString key = ToQString(skin->Key);
+    QAction* action = menu->addAction(QString::fromUtf8(
+        skin->MenuCaption.data(), static_cast<qsizetype>(skin->MenuCaption.size())));
     action->setObjectName(key);
     action->setCheckable(true);
     action->setChecked(skins.CurrentKey() == skin->Key);

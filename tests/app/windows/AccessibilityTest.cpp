@@ -22,8 +22,10 @@
 namespace {
 
 bool IsControl(QWidget* widget) {
-  return qobject_cast<QAbstractButton*>(widget) != nullptr || qobject_cast<QComboBox*>(widget) != nullptr ||
-         qobject_cast<QLineEdit*>(widget) != nullptr || qobject_cast<QAbstractItemView*>(widget) != nullptr ||
+  return qobject_cast<QAbstractButton*>(widget) != nullptr ||
+         qobject_cast<QComboBox*>(widget) != nullptr ||
+         qobject_cast<QLineEdit*>(widget) != nullptr ||
+         qobject_cast<QAbstractItemView*>(widget) != nullptr ||
          qobject_cast<QTabBar*>(widget) != nullptr;
 }
 
@@ -43,7 +45,8 @@ std::vector<QWidget*> Controls(QWidget* window) {
 }
 
 QString Describe(QWidget* widget) {
-  return QStringLiteral("%1 (%2)").arg(widget->objectName(), QString::fromLatin1(widget->metaObject()->className()));
+  return QStringLiteral("%1 (%2)").arg(widget->objectName(),
+                                       QString::fromLatin1(widget->metaObject()->className()));
 }
 
 // Walks the Tab chain from the first control and checks that every control with a focus
@@ -55,7 +58,8 @@ void ExpectNamedAndReachable(QWidget* window) {
   QWidget* start = window->nextInFocusChain();
   QWidget* at = start;
   for (int i = 0; i < 1000; ++i) {
-    if (at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus)) reached.insert(at);
+    if (at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus))
+      reached.insert(at);
     at = at->nextInFocusChain();
     if (at == start) break;
   }

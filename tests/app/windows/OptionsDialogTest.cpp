@@ -2,9 +2,9 @@
 // "确定" leaves exactly the settings the model's mapping gives for the same choices.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,9 +25,9 @@ using qv::app::DialogList;
 using qv::app::OptionsDialogState;
 using qv::app::TForm8;
 
-constexpr const char* kComboNames[] = {"kelComboBox1", "kelComboBox2", "kelComboBox3", "kelComboBox4",
-                                       "kelComboBox5", "kelComboBox6", "kelComboBox7", "kelComboBox8",
-                                       "kelComboBox9", "kelComboBox10"};
+constexpr const char* kComboNames[] = {
+    "kelComboBox1", "kelComboBox2", "kelComboBox3", "kelComboBox4", "kelComboBox5",
+    "kelComboBox6", "kelComboBox7", "kelComboBox8", "kelComboBox9", "kelComboBox10"};
 
 std::string Media(const char* name) { return std::string(QV_TEST_MEDIA_DIR) + "/" + name; }
 
@@ -81,7 +81,8 @@ class OptionsDialogTest : public qv::test::WindowTest {
     return expected;
   }
   QComboBox* Combo(DialogList list) {
-    return dialog_->findChild<QComboBox*>(QString::fromLatin1(kComboNames[qv::app::ListSlot(list)]));
+    return dialog_->findChild<QComboBox*>(
+        QString::fromLatin1(kComboNames[qv::app::ListSlot(list)]));
   }
   template <typename T>
   T* Find(const QString& name) {
@@ -127,8 +128,8 @@ class OptionsDialogTest : public qv::test::WindowTest {
 
 // A table of indexes from the four pages, the special ones included.
 TEST_F(OptionsDialogTest, ListsAndDefaultsEqualThePresets) {
-  for (const int index : {500, 509, 517, 524, 527, 100, 101, 106, 115, 1, 4, 13, 15, 19, 20, 21, 24,
-                          200, 203, 209}) {
+  for (const int index :
+       {500, 509, 517, 524, 527, 100, 101, 106, 115, 1, 4, 13, 15, 19, 20, 21, 24, 200, 203, 209}) {
     SCOPED_TRACE(index);
     const auto expected = Show(index);
     EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("选项设置"));
@@ -144,7 +145,8 @@ TEST_F(OptionsDialogTest, ListsAndDefaultsEqualThePresets) {
       EXPECT_EQ(combo->isEnabled(), want.Enabled);
     }
     for (int n = 2; n <= 4; ++n) EXPECT_EQ(Check(n)->isEnabled(), expected.State.FiltersEnabled);
-    EXPECT_EQ(Find<QLineEdit>(QStringLiteral("kelEdit1"))->text().toStdString(), settings_.SourceFile);
+    EXPECT_EQ(Find<QLineEdit>(QStringLiteral("kelEdit1"))->text().toStdString(),
+              settings_.SourceFile);
     EXPECT_EQ(settings_.OutputFile, expected.Settings.OutputFile);
     EXPECT_EQ(settings_.OutputExt, expected.Settings.OutputExt);
     EXPECT_EQ(settings_.FormatName, expected.Settings.FormatName);
@@ -167,18 +169,35 @@ struct ConfirmCase {
 TEST_F(OptionsDialogTest, ConfirmGivesTheModelsSettings) {
   const ConfirmCase cases[] = {
       // DVD with the MP3 encoder and a louder volume.
-      {19, {{DialogList::VideoEncoder, "PAL_DVD视频压缩器"}, {DialogList::AudioEncoder, "MP3音频编码器"},
-            {DialogList::Volume, "音量增加50%"}}, false, false, false},
+      {19,
+       {{DialogList::VideoEncoder, "PAL_DVD视频压缩器"},
+        {DialogList::AudioEncoder, "MP3音频编码器"},
+        {DialogList::Volume, "音量增加50%"}},
+       false,
+       false,
+       false},
       {19, {{DialogList::VideoEncoder, "NTSC_DVD视频压缩器"}}, false, false, false},
       {20, {{DialogList::VideoEncoder, "NTSC_SVCD视频压缩器"}}, false, false, false},
       {21, {{DialogList::VideoEncoder, "PAL_VCD视频压缩器"}}, true, false, false},
       // Audio only: AMR at 4.75 kbit/s.
       {209, {{DialogList::AudioBitrate, "4.75"}}, false, false, false},
-      {200, {{DialogList::AudioBitrate, "320"}, {DialogList::SampleRate, "44100"}}, false, false, false},
+      {200,
+       {{DialogList::AudioBitrate, "320"}, {DialogList::SampleRate, "44100"}},
+       false,
+       false,
+       false},
       // An encoder with a tag, filters, and the encoder change rule of indexes 1 to 3.
-      {1, {{DialogList::VideoEncoder, "Mjpeg 视频压缩器"}, {DialogList::FrameRate, "29.97"}}, true, true, true},
+      {1,
+       {{DialogList::VideoEncoder, "Mjpeg 视频压缩器"}, {DialogList::FrameRate, "29.97"}},
+       true,
+       true,
+       true},
       {3, {{DialogList::VideoEncoder, "Divx 5 视频压缩器"}}, false, false, true},
-      {100, {{DialogList::VideoEncoder, "Divx 视频压缩器"}, {DialogList::FrameSize, "352*288"}}, false, true, false},
+      {100,
+       {{DialogList::VideoEncoder, "Divx 视频压缩器"}, {DialogList::FrameSize, "352*288"}},
+       false,
+       true,
+       false},
       {4, {{DialogList::FrameSize, "480*272  (PSP 3.03或更高固件版本适用)"}}, false, false, false},
       {524, {}, false, false, false},
   };
@@ -249,7 +268,8 @@ TEST_F(OptionsDialogTest, EncoderChangeRuleSwapsListsUntilTheNextShow) {
   EXPECT_EQ(sizes->count(), 4);
   // Showing again restores the preset.
   const auto expected = Show(100);
-  EXPECT_EQ(sizes->count(), static_cast<int>(expected.State.List(DialogList::FrameSize).Items.size()));
+  EXPECT_EQ(sizes->count(),
+            static_cast<int>(expected.State.List(DialogList::FrameSize).Items.size()));
   EXPECT_NE(sizes->count(), 4);
 }
 
@@ -352,8 +372,8 @@ TEST_F(OptionsDialogTest, CutOptionFollowsTheAddCommands) {
 
 TEST_F(OptionsDialogTest, AudioOnlyTypesDisableTheVideoControls) {
   Show(209);
-  for (const DialogList list : {DialogList::VideoEncoder, DialogList::VideoBitrate, DialogList::FrameSize,
-                                DialogList::FrameRate, DialogList::Aspect}) {
+  for (const DialogList list : {DialogList::VideoEncoder, DialogList::VideoBitrate,
+                                DialogList::FrameSize, DialogList::FrameRate, DialogList::Aspect}) {
     EXPECT_FALSE(Combo(list)->isEnabled());
   }
   for (int n = 2; n <= 4; ++n) EXPECT_FALSE(Check(n)->isEnabled());

@@ -14,6 +14,7 @@
 #include "app/windows/FormatPicker.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/SkinManager.h"
+#include "component/Encorix.h"
 
 namespace {
 
@@ -61,9 +62,9 @@ class PickerTest : public qv::test::WindowTest {
 TEST_F(PickerTest, CreationSelectsTheFirstItemOfThreePagesAndLeavesIndex500) {
   EXPECT_EQ(settings_.OutputTypeIndex, 500);
   EXPECT_EQ(picker_->windowTitle(), QStringLiteral("选择转换格式"));
-  EXPECT_EQ(ListOf("kelListView1")->currentRow(), 0);  // tab 2
-  EXPECT_EQ(ListOf("kelListView2")->currentRow(), 0);  // tab 1
-  EXPECT_EQ(ListOf("kelListView4")->currentRow(), 0);  // tab 0
+  EXPECT_EQ(ListOf("kelListView1")->currentRow(), 0);              // tab 2
+  EXPECT_EQ(ListOf("kelListView2")->currentRow(), 0);              // tab 1
+  EXPECT_EQ(ListOf("kelListView4")->currentRow(), 0);              // tab 0
   EXPECT_TRUE(ListOf("kelListView3")->selectedItems().isEmpty());  // tab 3
   EXPECT_EQ(Pages()->currentIndex(), 0);
 }
@@ -77,7 +78,6 @@ TEST_F(PickerTest, NextAtOnceAndConfirmGivesIndex500AndResultOne) {
   EXPECT_FALSE(picker_->isVisible());
   EXPECT_FALSE(options_->isVisible());
 }
-
 
 // Shows the picker without a modal run, so that single gestures can be looked at.
 class ShownPickerTest : public PickerTest {
@@ -136,8 +136,8 @@ TEST_F(ShownPickerTest, ClicksAndPageChangesSetTheIndex) {
   struct Case {
     int Tab, Row, Index;
   };
-  for (const Case c : {Case{2, 22, 23}, Case{2, 23, 24}, Case{0, 27, 527}, Case{1, 19, 119}, Case{3, 9, 209},
-                       Case{2, 0, 1}}) {
+  for (const Case c : {Case{2, 22, 23}, Case{2, 23, 24}, Case{0, 27, 527}, Case{1, 19, 119},
+                       Case{3, 9, 209}, Case{2, 0, 1}}) {
     ClickItem(c.Tab, c.Row);
     EXPECT_EQ(settings_.OutputTypeIndex, c.Index);
   }
@@ -189,6 +189,24 @@ TEST_F(ShownPickerTest, TypesTheLibrariesCannotMakeAreGreyed) {
   EXPECT_FALSE(picker_->List(2)->item(22)->isSelected());
 }
 
+TEST_F(PickerTest, TheInstalledLibrariesDecideWhatCanBePicked) {
+  qv::TEncorix encorix;
+  ASSERT_TRUE(
+      encorix.LoadLibraries((QCoreApplication::applicationDirPath() + "/LibAV").toStdString()));
+  picker_->show();  // the first show with the libraries loaded looks at every type
+  const auto availability = qv::app::OutputTypeAvailability();
+  ASSERT_EQ(availability.size(), 82u);
+  for (const auto& entry : availability) {
+    const auto* type = qv::app::FindOutputType(entry.Index);
+    const QListWidgetItem* item = picker_->List(type->Tab)->item(type->Position - 1);
+    EXPECT_EQ(static_cast<bool>(item->flags() & Qt::ItemIsEnabled), entry.Available) << entry.Index;
+    if (!entry.Available) {
+      EXPECT_TRUE(item->toolTip().contains(QString::fromStdString(entry.Reason)));
+    }
+  }
+  picker_->hide();
+}
+
 TEST_F(PickerTest, AudioPageThenNextGivesIndex200) {
   Pages()->setCurrentIndex(3);
   NextThen("kelButton1");
@@ -205,17 +223,20 @@ TEST_F(PickerTest, TypesGiveTheirFileNamesAndTags) {
     const char* Tag;
   };
   const Case cases[] = {
-      {2, 22, "clip.asf", ".asf"},       {2, 23, "clip.avi", ".avi"},      {2, 12, "clip.swf", ".swf"},
-      {2, 3, "clip.mp4", ".psp.mp4"},    {2, 4, "clip.mp4", ".psp.mp4"},   {0, 20, "clip.mp4", ".psp.mp4"},
-      {0, 23, "clip.mp4", ".psp.mp4"},   {2, 5, "clip.mp4", ".ipod.mp4"},  {2, 8, "clip.mp4", ".ipod.mp4"},
-      {0, 9, "clip.mp4", ".ipod.mp4"},   {3, 3, "clip.m4a", ".m4a"},       {1, 6, "clip.mov", ".mov"},
+      {2, 22, "clip.asf", ".asf"},     {2, 23, "clip.avi", ".avi"},
+      {2, 12, "clip.swf", ".swf"},     {2, 3, "clip.mp4", ".psp.mp4"},
+      {2, 4, "clip.mp4", ".psp.mp4"},  {0, 20, "clip.mp4", ".psp.mp4"},
+      {0, 23, "clip.mp4", ".psp.mp4"}, {2, 5, "clip.mp4", ".ipod.mp4"},
+      {2, 8, "clip.mp4", ".ipod.mp4"}, {0, 9, "clip.mp4", ".ipod.mp4"},
+      {3, 3, "clip.m4a", ".m4a"},      {1, 6, "clip.mov", ".mov"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File + std::string(" ") + c.Tag);
     WhenModal(QStringLiteral("Form7"), [this, c](QWidget*) {
       Pages()->setCurrentIndex(c.Tab);
       picker_->List(c.Tab)->setCurrentRow(c.Row);
-      WhenModal(QStringLiteral("Form8"), [this](QWidget*) { OptionsButton("kelButton1")->click(); });
+      WhenModal(QStringLiteral("Form8"),
+                [this](QWidget*) { OptionsButton("kelButton1")->click(); });
       // A double click on the selected type acts like "下一步".
       QListWidget* list = picker_->List(c.Tab);
       QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
@@ -260,7 +281,8 @@ TEST_F(PickerTest, ClosingByTheTitleBarOrEscapeCancels) {
   WhenModal(QStringLiteral("Form7"), [this](QWidget*) { picker_->close(); });
   EXPECT_EQ(picker_->exec(), QDialog::Rejected);
   EXPECT_EQ(picker_->PickResult(), QStringLiteral("2"));
-  WhenModal(QStringLiteral("Form7"), [this](QWidget*) { QTest::keyClick(picker_.get(), Qt::Key_Escape); });
+  WhenModal(QStringLiteral("Form7"),
+            [this](QWidget*) { QTest::keyClick(picker_.get(), Qt::Key_Escape); });
   EXPECT_EQ(picker_->exec(), QDialog::Rejected);
   EXPECT_EQ(picker_->PickResult(), QStringLiteral("2"));
 }

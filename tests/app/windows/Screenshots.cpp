@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
 
   // With the media libraries loaded the picker greys out what they cannot make.
   qv::TEncorix encorix;
-  encorix.LoadLibraries((QCoreApplication::applicationDirPath() + QStringLiteral("/LibAV")).toStdString());
+  encorix.LoadLibraries(
+      (QCoreApplication::applicationDirPath() + QStringLiteral("/LibAV")).toStdString());
 
   ConversionSettings settings;
   settings.OutputFolder = dir.filePath(QStringLiteral("out")).toStdString();
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
   const struct {
     int Index;
     const char* Name;
-  } kOptions[] = {{500, "options-video-500"}, {4, "options-video-psp-4"}, {209, "options-audio-amr-209"}};
+  } kOptions[] = {
+      {500, "options-video-500"}, {4, "options-video-psp-4"}, {209, "options-audio-amr-209"}};
   for (const auto& shot : kOptions) {
     settings.OutputTypeIndex = shot.Index;
     options.hide();
@@ -163,7 +165,8 @@ int main(int argc, char** argv) {
   for (const qv::app::Skin& skin : qv::app::Skins()) {
     skins.Choose(skin.Key);
     const QImage image = Shot(picker);
-    ok &= SaveImage(image, dir, QStringLiteral("skin-%1-picker").arg(QString::fromLatin1(skin.Key.data())));
+    ok &= SaveImage(image, dir,
+                    QStringLiteral("skin-%1-picker").arg(QString::fromLatin1(skin.Key.data())));
     painter.drawImage(QRect(QPoint((n % 3) * thumb.width(), (n / 3) * thumb.height()), thumb),
                       image.scaled(thumb, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     painter.setPen(Qt::red);

@@ -32,7 +32,8 @@ QString Text(std::string_view text) {
 // The sheet a skin stands for, read the way the program reads it.
 QString SheetOf(const qv::app::Skin& skin) {
   if (!skin.BuiltInStyle.empty()) return qv::skin::BuiltInSheet(Text(skin.BuiltInStyle));
-  return qv::skin::ReadThemeFile(QDir(QCoreApplication::applicationDirPath()).filePath(Text(skin.ThemeFile)))
+  return qv::skin::ReadThemeFile(
+             QDir(QCoreApplication::applicationDirPath()).filePath(Text(skin.ThemeFile)))
       .Sheet;
 }
 
@@ -61,11 +62,11 @@ TEST(SkinSheets, EighteenDifferentLooks) {
 
 TEST(SkinSheets, TheContrastCheckCatchesFaintText) {
   EXPECT_NEAR(qv::skin::ContrastRatio(Qt::black, Qt::white), 21.0, 0.01);
-  const auto pairs = qv::skin::TextColourPairs(QStringLiteral(
-      "QWidget { color: #000000; background-color: #ffffff; }\n"
-      "/* a comment { color: red } */ QPushButton { color: #777777; background: "
-      "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #999999); }\n"
-      "QLabel:disabled { color: #eeeeee; }"));
+  const auto pairs = qv::skin::TextColourPairs(
+      QStringLiteral("QWidget { color: #000000; background-color: #ffffff; }\n"
+                     "/* a comment { color: red } */ QPushButton { color: #777777; background: "
+                     "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #999999); }\n"
+                     "QLabel:disabled { color: #eeeeee; }"));
   ASSERT_EQ(pairs.size(), 2);
   EXPECT_EQ(pairs[1].Selector, QStringLiteral("QPushButton"));
   ASSERT_EQ(pairs[1].Backgrounds.size(), 2);
@@ -91,10 +92,11 @@ TEST_F(SkinTest, TheMenuOffersSeventeenSkinsAndAChoiceRestylesOpenWindows) {
   EXPECT_EQ(menu->title(), QStringLiteral("皮肤"));
   const QList<QAction*> actions = menu->actions();
   ASSERT_EQ(actions.size(), 17);
-  const char* order[] = {"微软MSN皮肤", "冬天的色彩皮肤", "WMP10皮肤", "WinXP标准皮肤", "Protein样式皮肤",
-                         "RealOne风格皮肤", "深蓝色皮肤", "蓝色玻璃皮肤", "Vista风格皮肤", "Mac苹果皮肤",
-                         "深绿色皮肤", "桔红色皮肤", "绿色玻璃皮肤", "时尚蓝色blue皮肤", "时尚的Cyan皮肤",
-                         "运动黑色皮肤", "XP绿色皮肤"};
+  const char* order[] = {"微软MSN皮肤",     "冬天的色彩皮肤",   "WMP10皮肤",      "WinXP标准皮肤",
+                         "Protein样式皮肤", "RealOne风格皮肤",  "深蓝色皮肤",     "蓝色玻璃皮肤",
+                         "Vista风格皮肤",   "Mac苹果皮肤",      "深绿色皮肤",     "桔红色皮肤",
+                         "绿色玻璃皮肤",    "时尚蓝色blue皮肤", "时尚的Cyan皮肤", "运动黑色皮肤",
+                         "XP绿色皮肤"};
   for (int i = 0; i < 17; ++i) EXPECT_EQ(actions[i]->text(), QString::fromUtf8(order[i]));
 
   // An open dialog changes at once.

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/QtMainThread.h"
@@ -105,7 +105,8 @@ void AnswerHint(QString* text) {
 }
 
 std::string ScratchFolder(const std::string& name) {
-  const std::filesystem::path folder = std::filesystem::path(QV_TEST_SCRATCH_DIR) / "windows" / name;
+  const std::filesystem::path folder =
+      std::filesystem::path(QV_TEST_SCRATCH_DIR) / "windows" / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder.string();
