@@ -30,6 +30,7 @@
 #include "app/windows/ProgressDelegate.h"
 #include "app/windows/SkinMenu.h"
 #include "runtime/FFmpegLogger.h"
+#include "runtime/MainThread.h"
 
 namespace qv::app {
 
@@ -110,9 +111,18 @@ TForm1::TForm1(TSkinManager& skins, std::string executableDir, std::string dataD
   memo_->setReadOnly(true);
   memo_->hide();
 
-  controller_ = std::make_unique<ConversionController>(*encorix_, *slots_, static_cast<IRunView&>(*this), *desktop_, [this] {
-    QMetaObject::invokeMethod(this, [this] { controller_->ApplyNotices(); }, Qt::QueuedConnection);
-  });
+  // A notice thread reaches the UI thread through the runtime's queue (its locks are ours, so
+  // the hand-over is visible to ThreadSanitizer); there the notices are applied from Qt's
+  // event loop, never from inside a wait that serves the queue (StopTasks waiting for its
+  // tasks must not see the run end and the tasks cleared under it).
+  std::weak_ptr<int> alive = alive_;
+  auto wakeup = [this, alive] {
+    PostToMainThread([this, alive] {
+      if (alive.lock()) QMetaObject::invokeMethod(this, [this] { controller_->ApplyNotices(); }, Qt::QueuedConnection);
+    });
+  };
+  controller_ = std::make_unique<ConversionController>(*encorix_, *slots_, static_cast<IRunView&>(*this), *desktop_,
+                                                       std::move(wakeup));
   FormCreate();
   // The dialogs come after the window, and live as long.
   options_ = new TForm8(settings_, skins_, executableDir_ + "/LibAV", this);

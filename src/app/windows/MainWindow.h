@@ -137,6 +137,8 @@ class TForm1 : public QMainWindow, private IRunView {
   std::unique_ptr<ConversionController> controller_;
   TForm8* options_ = nullptr;
   TForm7* picker_ = nullptr;
+  // Held while the window exists; main-thread work posted by other threads checks it first.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   bool listBusy_ = false;
   bool closed_ = false;
 

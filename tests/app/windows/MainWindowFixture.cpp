@@ -136,8 +136,8 @@ void MainWindowTest::AddThroughDialog(const QStringList& files, bool several, in
       typed += (files.size() > 1 ? "\"" + QFileInfo(file).fileName() + "\" " : QFileInfo(file).fileName());
     }
     auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-    edit->clear();
-    QTest::keyClicks(edit, typed.trimmed());
+    // Set at once: typed key by key, the name completer may pop up and change the text.
+    edit->setText(typed.trimmed());
     auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
     QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
     return true;

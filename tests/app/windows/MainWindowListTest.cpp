@@ -167,13 +167,16 @@ TEST_F(ListTest, ProbeFailureRefusedInputAndABatchThatStops) {
   EXPECT_EQ(Window().Encorix1().TaskCount(), 0);
 
   // From the last file: b is added, the garbage is reported and skipped, the refused file ends
-  // the batch before a.
-  const std::string a = Copy("short.mp4", "a.mp4");
-  const std::string b = Copy("short.mp4", "b.mp4");
-  AddThroughDialog({QString::fromStdString(a), QString::fromStdString(refused), QString::fromStdString(garbage),
+  // the batch before a. (Named so that the dialog's order is the same whether it keeps the
+  // typed order or the list's.)
+  const std::string a = Copy("short.mp4", "1-a.mp4");
+  const std::string refused2 = Copy("clip.mp4", "2-refused.dat");
+  const std::string garbage2 = Copy("random.bin", "3-garbage.avi");
+  const std::string b = Copy("short.mp4", "4-b.mp4");
+  AddThroughDialog({QString::fromStdString(a), QString::fromStdString(refused2), QString::fromStdString(garbage2),
                     QString::fromStdString(b)},
                    true, 1);
-  EXPECT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes().size(), 2u) << Window().LogLines().join('\n').toStdString();
   ASSERT_EQ(Window().FileList().Count(), 1);
   EXPECT_EQ(Cell(0, 1).toStdString(), b);
   EXPECT_EQ(Cell(0, 0), "1");

@@ -63,7 +63,7 @@ class RunTest : public MainWindowTest {
 
 TEST_F(RunTest, ThreeRowsOneAfterAnotherThenAllAtOnce) {
   QStringList files;
-  for (const char* name : {"c", "b", "a"}) files << QString::fromStdString(Copy("long.mp4", std::string(name) + ".mp4"));
+  for (const char* name : {"a", "b", "c"}) files << QString::fromStdString(Copy("long.mp4", std::string(name) + ".mp4"));
   AddThroughDialog(files, true);
   ASSERT_EQ(Window().FileList().Count(), 3);
   Click("btnStart");
@@ -123,7 +123,7 @@ TEST_F(RunTest, PauseHoldsTheRowsAndResumeFinishes) {
 
 TEST_F(RunTest, StopWithOneConvertingAndTwoWaiting) {
   QStringList files;
-  for (const char* name : {"c", "b", "a"}) files << QString::fromStdString(Copy("long.mp4", std::string(name) + ".mp4"));
+  for (const char* name : {"a", "b", "c"}) files << QString::fromStdString(Copy("long.mp4", std::string(name) + ".mp4"));
   AddThroughDialog(files, true);
   Click("btnStart");
   ASSERT_TRUE(WaitFor([&] { return RowIs(0, "转换中..."); }));
@@ -142,13 +142,14 @@ TEST_F(RunTest, StopWithOneConvertingAndTwoWaiting) {
   EXPECT_TRUE(RowIs(1, "准备"));
   EXPECT_TRUE(RowIs(2, "准备"));
   EXPECT_TRUE(Window().Controller().UserStopped());
-  const std::string stopped = OutputDir() + "/a.avi";
+  // The dialog's list comes in name order; the last file is added first.
+  const std::string stopped = OutputDir() + "/c.avi";
   ASSERT_TRUE(fs::exists(stopped));
   EXPECT_GT(ProbedDuration(stopped), 0.0);
   EXPECT_LT(ProbedDuration(stopped), 19.0);
   EXPECT_TRUE(Decodes(stopped));
   EXPECT_FALSE(fs::exists(OutputDir() + "/b.avi"));
-  EXPECT_FALSE(fs::exists(OutputDir() + "/c.avi"));
+  EXPECT_FALSE(fs::exists(OutputDir() + "/a.avi"));
   // The after-all action runs after a stopped run too.
   EXPECT_EQ(desktop_.opened, std::vector<std::string>{OutputDir()});
   EXPECT_EQ(Now(), (Controls{true, true, true, true, true, true, false, false, true}));
@@ -190,17 +191,17 @@ TEST_F(RunTest, ANewNameBecomesThePlainNameOnceThatIsFree) {
 TEST_F(RunTest, ShutdownGoesThroughTheReplacedInterfaceAndAMissingSourceFailsItsRow) {
   const std::string gone = Copy("short.mp4", "gone.mp4");
   const std::string kept = Copy("short.mp4", "short.mp4");
-  AddThroughDialog({QString::fromStdString(kept), QString::fromStdString(gone)}, true);
+  AddThroughDialog({QString::fromStdString(gone), QString::fromStdString(kept)}, true);
   ASSERT_EQ(Window().FileList().Count(), 2);
-  fs::remove(gone);  // row 0 cannot be made again
+  fs::remove(gone);  // row 1 cannot be made again
   SetCombo("cbAfterAll", 1);
   Click("btnStart");
   ASSERT_TRUE(WaitRunEnd());
   EXPECT_EQ(desktop_.powerOffs, 1);
   EXPECT_TRUE(desktop_.opened.empty());
-  EXPECT_TRUE(RowIs(0, "失败"));
-  EXPECT_FALSE(Window().FileList().Row(0).Failure.isEmpty());
-  EXPECT_TRUE(RowIs(1, "完成"));
+  EXPECT_TRUE(RowIs(1, "失败"));
+  EXPECT_FALSE(Window().FileList().Row(1).Failure.isEmpty());
+  EXPECT_TRUE(RowIs(0, "完成"));
   ExpectConverted("short.avi", 1.0);
 }
 
