@@ -80,6 +80,11 @@ ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=1" -c:v rawvideo -pix_fmt
 ff -f lavfi -i "testsrc2=size=176x144:rate=25:duration=1" -f lavfi -i "$audio:duration=1" \
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -shortest short.mp4
 ff -f lavfi -i "$audio:duration=1" -c:a pcm_s16le short_tone.wav
+# Runs long enough to be watched, paused and stopped (the main window's tests), and a raw
+# stream whose duration no container states.
+ff -f lavfi -i "$video:duration=20" -f lavfi -i "$audio:duration=20" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -shortest long.mp4
+ff -f lavfi -i "$video:duration=20" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -f h264 unknown.h264
 
 # Sound with cover art (an attached PNG picture) in MP3 and M4A.
 ff -f lavfi -i "testsrc2=size=64x48" -frames:v 1 cover.png
