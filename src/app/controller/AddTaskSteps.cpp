@@ -3,7 +3,7 @@
 namespace qv::app {
 
 AddResult AddTaskFor(TEncorix& encorix, const ConversionSettings& settings, AddKind kind,
-                     ExistingFilePolicy policy) {
+                     ExistingFilePolicy policy, const OutputNameGuard& guard) {
   AddResult result;
   result.InputOptions = MakeInputOptions(settings, kind);
   const std::string& source = settings.SourceFile;
@@ -20,7 +20,7 @@ AddResult AddTaskFor(TEncorix& encorix, const ConversionSettings& settings, AddK
     result.Error = encorix.LastError();
     return result;
   }
-  const std::string name = ChooseOutputName(settings, kind, policy);
+  const std::string name = ChooseOutputName(settings, kind, policy, guard);
   result.OutputOptions = MakeOutputOptions(settings, name, kind);
   TOutputOptions handedOver = result.OutputOptions;
   if (!encorix.SetOutputFile(task, name, &handedOver)) {
@@ -29,6 +29,17 @@ AddResult AddTaskFor(TEncorix& encorix, const ConversionSettings& settings, AddK
     encorix.RemoveTask(task);
   }
   return result;
+}
+
+OutputNameGuard ListNameGuard(const TaskSlotTable& slots, const std::string& extraInput, bool takeOutputs) {
+  std::vector<std::string> inputs;
+  const std::vector<int> full = slots.FullSlots();
+  for (const int slot : full) inputs.push_back(slots[slot].InputOptions.FileName);
+  if (!extraInput.empty()) inputs.push_back(extraInput);
+  OutputNameGuard guard(inputs);
+  if (takeOutputs)
+    for (const int slot : full) guard.Take(slots[slot].OutputOptions.FileName);
+  return guard;
 }
 
 std::string AddFailureLogLine(const AddResult& result) {

@@ -7,6 +7,7 @@
 #include "app/model/ConversionSettings.h"
 #include "app/model/OutputNames.h"
 #include "app/model/TaskRecords.h"
+#include "app/model/TaskSlots.h"
 #include "component/Encorix.h"
 
 namespace qv::app {
@@ -16,6 +17,7 @@ inline constexpr const char* kLogLoaded = "装入成功.";
 inline constexpr const char* kLogProbeFailed = "***文件打开失败 ";
 inline constexpr const char* kLogTaskRefused = "***打开文件失败: ";
 inline constexpr const char* kLogOutputFailed = "***不能进行正常转换: ";
+inline constexpr const char* kLogTaskWarning = "***警告: ";
 inline constexpr const char* kProbeFailedBox = "无法识别的音频或视频文件！";
 
 enum class AddStep {
@@ -33,8 +35,15 @@ struct AddResult {
 };
 
 // settings.SourceFile is the file to add.
+// guard: the list's inputs and the outputs its rows already name (ListNameGuard), so a new
+// row never writes over one of them.
 AddResult AddTaskFor(TEncorix& encorix, const ConversionSettings& settings, AddKind kind,
-                     ExistingFilePolicy policy);
+                     ExistingFilePolicy policy, const OutputNameGuard& guard = {});
+
+// What an output of the list must keep clear of: every row's input and `extraInput` (a file
+// being added), and, with takeOutputs, the output names the rows hold. Outputs are made only
+// when a run starts, so two rows could otherwise be given the same new file.
+OutputNameGuard ListNameGuard(const TaskSlotTable& slots, const std::string& extraInput, bool takeOutputs);
 
 // The log line of a failed step, without its surrounding empty lines.
 std::string AddFailureLogLine(const AddResult& result);

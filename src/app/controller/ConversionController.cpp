@@ -69,6 +69,9 @@ void ConversionController::RebuildTasks() {
   const int rows = view_.RowCount();
   rowFailed_.assign(static_cast<std::size_t>(rows), false);
   remaining_.assign(static_cast<std::size_t>(rows), RemainingTimeEstimate{});
+  // Names are handed out in list order: each keeps clear of every input and of the names
+  // given to the rows before it.
+  OutputNameGuard guard = ListNameGuard(slots_, std::string(), false);
   for (const int slot : slots_.FullSlots()) {
     view_.ClearLog();
     TaskSlot& record = slots_[slot];
@@ -78,7 +81,8 @@ void ConversionController::RebuildTasks() {
     if (task < 0) {
       failure = encorix_.LastError();
     } else {
-      const std::string name = RebuildOutputName(record.OutputOptions.FileName, choices.OutputFolder, choices.Policy);
+      const std::string name = RebuildOutputName(record.OutputOptions.FileName, choices.OutputFolder, choices.Policy, guard);
+      guard.Take(name);
       TOutputOptions output = record.OutputOptions;
       output.FileName = name;
       if (encorix_.SetOutputFile(task, name, &output)) {
@@ -171,6 +175,8 @@ void ConversionController::ApplyTaskEnd(const TTerminateInfo& info) {
     }
   }
   if (info.ErrorOccurred) view_.ShowTaskError(info.ErrorMessage);
+  // A damaged or cut-short input still converts; the user is told what may be missing.
+  if (!info.ErrorOccurred && !info.WarningMessage.empty()) view_.AppendLog(kLogTaskWarning + info.WarningMessage);
 }
 
 void ConversionController::ApplyRunEnd() {

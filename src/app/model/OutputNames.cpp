@@ -88,7 +88,7 @@ std::string RebuildOutputName(std::string_view storedName, std::string_view outp
   const std::size_t marker = fileName.rfind(kNewMarker, stem);
   if (marker == std::string::npos || marker + kNewMarker.size() > stem) {
     const std::string name = JoinPath(outputFolder, fileName);
-    return guard.IsInput(name) ? ApplyExistingFilePolicy(name, ExistingFilePolicy::NewName, guard) : name;
+    return guard.IsInput(name) || guard.Taken(name) ? ApplyExistingFilePolicy(name, ExistingFilePolicy::NewName, guard) : name;
   }
   fileName.erase(marker, stem - marker);
   return ApplyExistingFilePolicy(JoinPath(outputFolder, fileName), policy, guard);

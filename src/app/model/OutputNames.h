@@ -50,7 +50,8 @@ std::string ChooseOutputName(const ConversionSettings& settings, AddKind kind,
 // A stored name looked at again when a run starts: moved into the output folder; a name with
 // "(New_" loses the text from "(New_" up to its extension and gets the policy again, any other
 // name is used as it is.
-// A name that would replace one of the guard's inputs gets a new name in any case.
+// A name that would replace one of the guard's inputs, or that an earlier task of the run
+// was given, gets a new name in any case.
 std::string RebuildOutputName(std::string_view storedName, std::string_view outputFolder,
                               ExistingFilePolicy policy, const OutputNameGuard& guard = {});
 

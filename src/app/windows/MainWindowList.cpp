@@ -127,7 +127,7 @@ bool TForm1::AddOne(const QString& path, AddKind kind, bool* added) {
     InfoBox(this, QString::fromUtf8(kNoFreeSlot));
     return false;
   }
-  const AddResult result = AddTaskFor(*encorix_, settings_, kind, policy);
+  const AddResult result = AddTaskFor(*encorix_, settings_, kind, policy, ListNameGuard(*slots_, settings_.SourceFile, true));
   if (result.Step == AddStep::ProbeFailed) {
     LogBlock(QString::fromStdString(AddFailureLogLine(result)));
     InfoBox(this, QString::fromUtf8(kProbeFailedBox) + path);

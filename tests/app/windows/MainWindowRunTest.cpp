@@ -188,6 +188,22 @@ TEST_F(RunTest, ANewNameBecomesThePlainNameOnceThatIsFree) {
   EXPECT_FALSE(fs::exists(OutputDir() + "/clip(New_1).avi"));
 }
 
+TEST_F(RunTest, TwoRowsOfOneFileNeverShareAnOutput) {
+  // Outputs are made only when the run starts: the second row must not be given the first
+  // row's name because nothing is on disk yet, neither when added nor when the run starts.
+  AddThroughDialog({QString::fromStdString(MediaPath("clip.mp4"))}, false);
+  AddThroughDialog({QString::fromStdString(MediaPath("clip.mp4"))}, false);
+  ASSERT_EQ(Window().FileList().Count(), 2);
+  EXPECT_EQ(Window().Slots()[0].OutputOptions.FileName, OutputDir() + "/clip.avi");
+  EXPECT_EQ(Window().Slots()[1].OutputOptions.FileName, OutputDir() + "/clip(New_1).avi");
+  Click("btnStart");
+  ASSERT_TRUE(WaitRunEnd());
+  EXPECT_TRUE(RowIs(0, "完成"));
+  EXPECT_TRUE(RowIs(1, "完成"));
+  ExpectConverted("clip.avi", 3.0);
+  ExpectConverted("clip(New_1).avi", 3.0);
+}
+
 TEST_F(RunTest, ShutdownGoesThroughTheReplacedInterfaceAndAMissingSourceFailsItsRow) {
   const std::string gone = Copy("short.mp4", "gone.mp4");
   const std::string kept = Copy("short.mp4", "short.mp4");
