@@ -102,7 +102,8 @@ TEST_F(PausedRunTest, NoTaskStartsWhileTheRunIsPaused) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   ProcessPendingMessages();
   EXPECT_EQ(encorix.Task(1).RunStage(), rsIdle);
-  EXPECT_EQ(SizeOf(scratch + "/b.avi"), 0);
+  // Not started: its output is not even created yet (-1), let alone written.
+  EXPECT_EQ(SizeOf(scratch + "/b.avi"), -1);
   EXPECT_FALSE(encorix.AllDoneNotified());
 
   encorix.ResumeTasks();
