@@ -15,6 +15,7 @@
 #include "WindowTestSupport.h"
 #include "app/windows/BareMainWindow.h"
 #include "app/windows/FormatPicker.h"
+#include "app/windows/MediaInfoDialog.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/SkinManager.h"
 
@@ -99,6 +100,13 @@ TEST_F(AccessibilityTest, BareMainWindow) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   ExpectNamedAndReachable(&window);
+}
+
+TEST_F(AccessibilityTest, MediaInfoDialog) {
+  qv::app::TForm9 dialog(*skins_);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ExpectNamedAndReachable(&dialog);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/QtMainThread.h"
 #include "app/windows/FormatPicker.h"
+#include "app/windows/MediaInfoDialog.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/SkinManager.h"
 #include "component/Encorix.h"
@@ -91,6 +92,11 @@ int main(int argc, char** argv) {
     ok &= Save(options, dir, QString::fromLatin1(shot.Name));
   }
   options.hide();
+
+  qv::app::TForm9 info(skins);
+  info.SetTexts(qv::app::CutMediaInfo(qv::app::ProbeMedia(encorix.Probe(), media)));
+  ok &= Save(info, dir, QStringLiteral("media-info"));
+  info.hide();
 
   // The picker in every skin, and all of them side by side at half size.
   const QSize thumb = picker.size() / 2;
