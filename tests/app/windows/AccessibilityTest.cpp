@@ -16,6 +16,7 @@
 #include "app/windows/BareMainWindow.h"
 #include "app/windows/FormatPicker.h"
 #include "app/windows/MediaInfoDialog.h"
+#include "app/windows/PasswordDialog.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/SkinManager.h"
 
@@ -104,6 +105,13 @@ TEST_F(AccessibilityTest, BareMainWindow) {
 
 TEST_F(AccessibilityTest, MediaInfoDialog) {
   qv::app::TForm9 dialog(*skins_);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ExpectNamedAndReachable(&dialog);
+}
+
+TEST_F(AccessibilityTest, PasswordDialog) {
+  qv::app::TForm5 dialog(*skins_, folder_ + "/lock");
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   ExpectNamedAndReachable(&dialog);

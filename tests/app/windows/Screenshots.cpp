@@ -14,6 +14,7 @@
 #include "app/windows/FormatPicker.h"
 #include "app/windows/MediaInfoDialog.h"
 #include "app/windows/OptionsDialog.h"
+#include "app/windows/PasswordDialog.h"
 #include "app/windows/SkinManager.h"
 #include "component/Encorix.h"
 #include "runtime/RuntimeStartup.h"
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
   info.SetTexts(qv::app::CutMediaInfo(qv::app::ProbeMedia(encorix.Probe(), media)));
   ok &= Save(info, dir, QStringLiteral("media-info"));
   info.hide();
+  qv::app::TForm5 password(skins, dir.filePath(QStringLiteral("lock")).toStdString());
+  ok &= Save(password, dir, QStringLiteral("password"));
+  password.hide();
 
   // The picker in every skin, and all of them side by side at half size.
   const QSize thumb = picker.size() / 2;
