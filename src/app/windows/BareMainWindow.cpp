@@ -11,11 +11,15 @@
 
 #include "app/model/OutputCatalogue.h"
 #include "app/model/SystemSettings.h"
+#include "app/windows/AboutDialog.h"
 #include "app/windows/FormatPicker.h"
+#include "app/windows/HelpMenu.h"
+#include "app/windows/MediaInfoDialog.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/QtText.h"
 #include "app/windows/SkinManager.h"
 #include "app/windows/SkinMenu.h"
+#include "app/windows/UpdateDialog.h"
 #include "component/Encorix.h"
 
 namespace qv::app {
@@ -62,6 +66,29 @@ TBareMainWindow::TBareMainWindow(TSkinManager& skins, const std::string& iniPath
   skinButton->setMenu(CreateSkinMenu(skins_, this));
   toolbar->addWidget(skinButton);
 
+  mediaInfo_ = new TForm9(skins_, this);
+  auto* info = new QToolButton(toolbar);
+  info->setObjectName(QStringLiteral("btnInfo"));
+  info->setText(QStringLiteral("信息"));
+  info->setAccessibleName(QStringLiteral("信息"));
+  info->setToolTip(QStringLiteral("查看最后添加的文件的视频信息"));
+  info->setFocusPolicy(Qt::StrongFocus);
+  connect(info, &QToolButton::clicked, this, &TBareMainWindow::InfoClick);
+  toolbar->addWidget(info);
+
+  about_ = new TForm4(skins_, this);
+  update_ = new TForm6(skins_, iniPath, this);
+  auto* helpButton = new QToolButton(toolbar);
+  helpButton->setObjectName(QStringLiteral("btnHelp"));
+  helpButton->setText(QStringLiteral("帮助"));
+  helpButton->setAccessibleName(QStringLiteral("帮助"));
+  helpButton->setFocusPolicy(Qt::StrongFocus);
+  helpButton->setPopupMode(QToolButton::InstantPopup);
+  auto* helpMenu = new QMenu(helpButton);
+  FillHelpMenu(*helpMenu, *about_, *update_, QString::fromStdString(programFolder_));
+  helpButton->setMenu(helpMenu);
+  toolbar->addWidget(helpButton);
+
   log_ = new QPlainTextEdit(this);
   log_->setObjectName(QStringLiteral("LogMemo"));
   log_->setAccessibleName(QStringLiteral("转换设置"));
@@ -73,6 +100,11 @@ TBareMainWindow::TBareMainWindow(TSkinManager& skins, const std::string& iniPath
 }
 
 TBareMainWindow::~TBareMainWindow() = default;
+
+void TBareMainWindow::InfoClick() {
+  if (settings_.SourceFile.empty() || !EnsureLibraries()) return;
+  ShowMediaInformation(*mediaInfo_, encorix_->Probe(), settings_.SourceFile);
+}
 
 bool TBareMainWindow::EnsureLibraries() {
   if (!encorix_) encorix_ = std::make_unique<TEncorix>();

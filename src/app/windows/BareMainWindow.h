@@ -16,8 +16,11 @@ class TEncorix;
 
 namespace qv::app {
 
+class TForm4;
+class TForm6;
 class TForm7;
 class TForm8;
+class TForm9;
 class TSkinManager;
 
 class TBareMainWindow : public QMainWindow {
@@ -37,6 +40,7 @@ class TBareMainWindow : public QMainWindow {
 
  private:
   void AddOneFileClick();
+  void InfoClick();  // "信息": the media information of the file added last
   bool EnsureLibraries();
   void Report(const QString& line);
 
@@ -46,6 +50,9 @@ class TBareMainWindow : public QMainWindow {
   std::unique_ptr<TEncorix> encorix_;
   TForm8* options_ = nullptr;
   TForm7* picker_ = nullptr;
+  TForm9* mediaInfo_ = nullptr;
+  TForm4* about_ = nullptr;
+  TForm6* update_ = nullptr;
   QPlainTextEdit* log_ = nullptr;
 };
 

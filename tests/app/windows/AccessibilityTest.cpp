@@ -15,7 +15,9 @@
 #include "WindowTestSupport.h"
 #include "app/windows/BareMainWindow.h"
 #include "app/windows/FormatPicker.h"
+#include "app/windows/AboutDialog.h"
 #include "app/windows/MediaInfoDialog.h"
+#include "app/windows/UpdateDialog.h"
 #include "app/windows/PasswordDialog.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/SkinManager.h"
@@ -110,11 +112,19 @@ TEST_F(AccessibilityTest, MediaInfoDialog) {
   ExpectNamedAndReachable(&dialog);
 }
 
-TEST_F(AccessibilityTest, PasswordDialog) {
-  qv::app::TForm5 dialog(*skins_, folder_ + "/lock");
-  dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-  ExpectNamedAndReachable(&dialog);
+TEST_F(AccessibilityTest, PasswordAboutAndUpdateDialogs) {
+  qv::app::TForm5 password(*skins_, folder_ + "/lock");
+  qv::app::TForm4 about(*skins_);
+  qv::app::TForm6 update(*skins_, iniPath_);
+  for (QWidget* dialog : std::initializer_list<QWidget*>{&password, &about, &update}) {
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ExpectNamedAndReachable(dialog);
+    dialog->hide();
+  }
+  // The about dialog's links are reached with Tab too.
+  for (const char* name : {"WebLink", "MailLink"})
+    EXPECT_TRUE(about.findChild<QWidget*>(QString::fromLatin1(name))->focusPolicy() & Qt::TabFocus);
 }
 
 }  // namespace

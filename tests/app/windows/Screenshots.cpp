@@ -11,11 +11,13 @@
 #include "app/model/SkinTable.h"
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/QtMainThread.h"
+#include "app/windows/AboutDialog.h"
 #include "app/windows/FormatPicker.h"
 #include "app/windows/MediaInfoDialog.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/PasswordDialog.h"
 #include "app/windows/SkinManager.h"
+#include "app/windows/UpdateDialog.h"
 #include "component/Encorix.h"
 #include "runtime/RuntimeStartup.h"
 
@@ -101,6 +103,12 @@ int main(int argc, char** argv) {
   qv::app::TForm5 password(skins, dir.filePath(QStringLiteral("lock")).toStdString());
   ok &= Save(password, dir, QStringLiteral("password"));
   password.hide();
+  qv::app::TForm4 about(skins);
+  ok &= Save(about, dir, QStringLiteral("about"));
+  about.hide();
+  qv::app::TForm6 update(skins, iniPath);
+  ok &= Save(update, dir, QStringLiteral("update"));
+  update.hide();
 
   // The picker in every skin, and all of them side by side at half size.
   const QSize thumb = picker.size() / 2;

@@ -1,0 +1,44 @@
+#include "app/windows/HelpMenu.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QUrl>
+
+#include "app/model/ProductInfo.h"
+#include "app/windows/AboutDialog.h"
+#include "app/windows/DesktopOpen.h"
+#include "app/windows/UpdateDialog.h"
+
+namespace qv::app {
+
+bool OpenHelpPage(const QString& programFolder) {
+  const QString page = programFolder + QStringLiteral("/help.html");
+  if (!QFileInfo::exists(page)) return false;
+  return OpenDesktopUrl(QUrl::fromLocalFile(page));
+}
+
+void FillHelpMenu(QMenu& menu, TForm4& about, TForm6& update, const QString& programFolder) {
+  QAction* help = menu.addAction(QStringLiteral("帮助主题"));
+  help->setObjectName(QStringLiteral("HelpTopics"));
+  QObject::connect(help, &QAction::triggered, &menu,
+                   [programFolder] { OpenHelpPage(programFolder); });
+  menu.addSeparator();
+  QAction* web = menu.addAction(QStringLiteral("软件网站"));
+  web->setObjectName(QStringLiteral("WebSite"));
+  QObject::connect(web, &QAction::triggered, &menu,
+                   [] { OpenDesktopUrl(QUrl(QString::fromUtf8(kWebAddress))); });
+  QAction* mail = menu.addAction(QStringLiteral("作者联系信箱"));
+  mail->setObjectName(QStringLiteral("MailAuthor"));
+  QObject::connect(mail, &QAction::triggered, &menu, [] {
+    OpenDesktopUrl(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(kMailAddress)));
+  });
+  menu.addSeparator();
+  QAction* aboutItem = menu.addAction(QStringLiteral("关于软件"));
+  aboutItem->setObjectName(QStringLiteral("AboutItem"));
+  QObject::connect(aboutItem, &QAction::triggered, &about, [&about] { about.exec(); });
+  QAction* updateItem = menu.addAction(QStringLiteral("网上升级..."));
+  updateItem->setObjectName(QStringLiteral("UpdateItem"));
+  QObject::connect(updateItem, &QAction::triggered, &update, [&update] { update.exec(); });
+}
+
+}  // namespace qv::app
