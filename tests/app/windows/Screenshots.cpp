@@ -12,6 +12,7 @@
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/QtMainThread.h"
 #include "app/windows/AboutDialog.h"
+#include "app/windows/ConversionPreview.h"
 #include "app/windows/FormatPicker.h"
 #include "app/windows/MediaInfoDialog.h"
 #include "app/windows/OptionsDialog.h"
@@ -109,6 +110,22 @@ int main(int argc, char** argv) {
   qv::app::TForm6 update(skins, iniPath);
   ok &= Save(update, dir, QStringLiteral("update"));
   update.hide();
+
+  // A conversion preview window with a drawn picture (a real one needs a running conversion).
+  qv::TBitmap picture;
+  picture.SetSize(320, 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      std::uint8_t* p = picture.ScanLine(y) + x * 3;
+      p[0] = static_cast<std::uint8_t>(y), p[1] = static_cast<std::uint8_t>(x * 255 / 319),
+      p[2] = static_cast<std::uint8_t>((x / 40 + y / 40) % 2 ? 220 : 40);
+    }
+  qv::app::TPreviewForm preview;
+  preview.PaintFrame(picture, 62500000);
+  QApplication::processEvents();
+  // The frame's caption is drawn by the window manager, so the shot shows the picture only.
+  ok &= SaveImage(preview.grab().toImage(), dir, QStringLiteral("conversion-preview"));
+  preview.hide();
 
   // The picker in every skin, and all of them side by side at half size.
   const QSize thumb = picker.size() / 2;
