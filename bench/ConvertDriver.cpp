@@ -1,6 +1,7 @@
 // Converts one file with the engine, the way the converter will: a job, its options as
 // names and values, one input, one output, the run in this thread.
 // Usage: qv_bench_convert <input> <output> [name=value ...]   (options apply to the output)
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 #include "runtime/FFmpegLogger.h"
 
 int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s <input> <output> [name=value ...]\n", argv[0]);
     return 2;

@@ -148,6 +148,10 @@ void TCustomEncorix::ClearTasks() {
   if (working_ && !AllDoneNotified()) throw std::runtime_error("Cannot ClearTasks while working.");
   tasks_.Clear();
   lastError_.clear();
+  {
+    std::lock_guard lock(runLock_);
+    paused_ = false;
+  }
   std::lock_guard lock(terminateLock_);
   finishedCount_ = 0;
   nextIndex_ = -1;

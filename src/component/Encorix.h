@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "engine/ThreadPriority.h"
 #include "probe/AVProbe.h"
 #include "runtime/FFBaseComponent.h"
+#include "runtime/Threads.h"
 
 namespace qv {
 
@@ -93,6 +95,8 @@ class TCustomEncorix : public TFFBaseComponent {
   // calling thread and the call returns after the all-done notice. An empty list gives the
   // all-done notice at once.
   void StartTask(int threadCount);
+  // A paused run holds every running task at its next pause point and starts no task until
+  // ResumeTasks.
   void PauseTasks();
   void ResumeTasks();
   // No further task starts; running ones stop, waiting ones end without running.
@@ -120,9 +124,11 @@ class TCustomEncorix : public TFFBaseComponent {
 
  private:
   void StartNext();
-  void NotifyAllDone();
-  // Thread mode: on a short-lived thread of its own; otherwise at once.
-  void DeliverTerminate(const TTerminateInfo& info);
+  // Thread mode, under the terminate lock: launches the notice on a short-lived thread of
+  // its own, at normal priority, and returns at once.
+  void LaunchNotice(const TTerminateInfo& info);
+  // Synchronous mode, with no lock held: the handler in the calling thread.
+  void CallNotice(const TTerminateInfo& info, std::exception_ptr& failure);
   void StopAllRuns();
   void TerminateNoticeThread(TTerminateEvent handler, TTerminateInfo info);
   void SetPreviewBit(int bit, bool on);
@@ -138,12 +144,19 @@ class TCustomEncorix : public TFFBaseComponent {
   std::string lastError_;
   std::unique_ptr<TAVProbe> probe_;
 
-  // The locks outlive every task (declared before the list). Each serialises one event; the terminate lock also guards the run
-  // bookkeeping below and is taken again when a termination starts the next task.
+  // The locks outlive every task (declared before the list). Order (runtime/CodecLock.h has
+  // the whole program's): runLock_, terminateLock_, the codec lock, a job's own locks; the
+  // event locks and noticeMutex_ are leaves. The main thread takes runLock_ (pause, resume)
+  // and terminateLock_ (start, stop, clear, AllDoneNotified), so no thread waits for the main
+  // thread while holding either: notices go to threads of their own, and a task is started
+  // (which may log its refusal through the main thread) with neither lock held. The event
+  // locks are never taken by the main thread; holding one across RunInMainThread is safe.
   std::mutex hookLock_;
   std::mutex previewLock_;
   std::mutex progressLock_;
-  mutable std::recursive_mutex terminateLock_;
+  mutable std::recursive_mutex terminateLock_;  // guards the run bookkeeping below
+  std::mutex runLock_;  // guards paused_; held while a started task's worker is let go
+  bool paused_ = false;
 
   TFFmpegList tasks_;
 
@@ -166,6 +179,9 @@ class TCustomEncorix : public TFFBaseComponent {
   std::mutex noticeMutex_;
   std::condition_variable noticesDone_;
   int noticesRunning_ = 0;  // guarded by noticeMutex_
+  // Made by the first threaded StartTask on the main thread, so notices never inherit a
+  // worker's lowered priority. Guarded by terminateLock_ once made.
+  std::unique_ptr<TThreadLauncher> noticeLauncher_;
 };
 
 // The component the application places: publishes everything above.

@@ -4,18 +4,29 @@
 // Threads: StartTask, PauseTasks, ResumeTasks and StopTasks run on the main thread. A task's
 // termination arrives on its worker thread, on an engine termination thread (a task stopped
 // before it ran) or, in synchronous mode, in the caller of StartTask; the terminate lock
-// serialises that bookkeeping and the starting of the next task. In thread mode each
-// OnTerminate notice runs on a short-lived thread of its own, so notices may overlap or
-// arrive in any order; a handler that needs the main thread marshals itself there.
+// serialises that bookkeeping. The next task is started after the lock is let go: starting
+// a task that is refused logs through the main thread, which may be waiting for the lock.
+// In thread mode each OnTerminate notice runs on a short-lived thread of its own at normal
+// priority, so notices may overlap or arrive in any order; a handler that needs the main
+// thread marshals itself there. In synchronous mode the notices run in the terminating
+// thread, outside the lock, the all-done notice after the task's own.
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "Encorix.h"
 #include "engine/FFmpegThread.h"
+#include "runtime/MainThread.h"
 #include "runtime/StringFormat.h"
 #include "runtime/Threads.h"
 
 namespace qv {
+
+namespace {
+
+const TTerminateInfo kAllDone{-1, true, false, ""};
+
+}  // namespace
 
 void TCustomEncorix::StartTask(int threadCount) {
   CheckNotWorking("StartTask");
@@ -27,12 +38,24 @@ void TCustomEncorix::StartTask(int threadCount) {
     remaining_ = TaskCount();
     allDoneNotified_ = false;
     threadMode_ = threaded;
+    // Made here, on the main thread, at its priority.
+    if (threaded && !noticeLauncher_) noticeLauncher_ = std::make_unique<TThreadLauncher>();
+  }
+  {
+    std::lock_guard lock(runLock_);
+    paused_ = false;
   }
   working_ = true;
   if (TaskCount() == 0) {
     // Nothing will end, so the run is done at once and ClearTasks works afterwards.
-    std::lock_guard lock(terminateLock_);
-    NotifyAllDone();
+    {
+      std::lock_guard lock(terminateLock_);
+      allDoneNotified_ = true;
+      if (threaded && OnTerminate) LaunchNotice(kAllDone);
+    }
+    std::exception_ptr failure;
+    if (!threaded && OnTerminate) CallNotice(kAllDone, failure);
+    if (failure) std::rethrow_exception(failure);
     return;
   }
   for (;;) {
@@ -63,51 +86,66 @@ void TCustomEncorix::StartNext() {
   task->ProgressInterval = static_cast<std::int64_t>(progressInterval_.load()) * 1000;
   if (threaded) {
     task->SetWorkerName(Format("qv-task-%d", index));
+    if (task->Start(true, threadPriority_.load()) == nullptr) return;
     // Resumed through the job: a stop that already resumed the worker leaves nothing to do.
-    if (task->Start(true, threadPriority_.load()) != nullptr) task->Resume();
+    // A paused run keeps it waiting; ResumeTasks lets it go.
+    std::lock_guard lock(runLock_);
+    if (!paused_) task->Resume();
   } else {
     task->Start(false, threadPriority_.load());
   }
 }
 
 void TCustomEncorix::DoTerminate(TCustomFFmpeg* sender) {
-  std::lock_guard lock(terminateLock_);
-  std::exception_ptr handlerFailure;
-  if (OnTerminate) {
-    terminateInfo_ = TTerminateInfo{tasks_.IndexOf(sender), sender->Finished(), sender->ErrorOccurred(),
-                                    sender->ErrorMessage()};
-    try {
-      DeliverTerminate(terminateInfo_);
-    } catch (...) {
-      // The bookkeeping must go on, or the run would never end.
-      handlerFailure = std::current_exception();
+  std::optional<TTerminateInfo> own;  // synchronous mode: delivered after unlocking
+  bool threaded = false;
+  {
+    std::lock_guard lock(terminateLock_);
+    threaded = threadMode_;
+    if (OnTerminate) {
+      terminateInfo_ = TTerminateInfo{tasks_.IndexOf(sender), sender->Finished(), sender->ErrorOccurred(),
+                                      sender->ErrorMessage()};
+      if (threaded)
+        LaunchNotice(terminateInfo_);
+      else
+        own = terminateInfo_;
     }
   }
-  ++finishedCount_;
-  if (remaining_ > 0) {
-    if (threadMode_) StartNext();
-  } else if (finishedCount_ >= TaskCount() && !allDoneNotified_) {
-    NotifyAllDone();
+  // The bookkeeping must go on after a failing handler, or the run would never end.
+  std::exception_ptr failure;
+  if (own) CallNotice(*own, failure);
+  bool startNext = false, allDone = false;
+  {
+    std::lock_guard lock(terminateLock_);
+    ++finishedCount_;
+    if (remaining_ > 0) {
+      startNext = threadMode_;
+    } else if (finishedCount_ >= TaskCount() && !allDoneNotified_) {
+      // Set first, so that a handler may clear the tasks as soon as it sees the notice.
+      allDoneNotified_ = true;
+      allDone = true;
+      if (threadMode_ && OnTerminate) LaunchNotice(kAllDone);
+    }
   }
-  if (handlerFailure) std::rethrow_exception(handlerFailure);
+  if (allDone && !threaded && OnTerminate) CallNotice(kAllDone, failure);
+  if (startNext) StartNext();
+  if (failure) std::rethrow_exception(failure);
 }
 
-void TCustomEncorix::NotifyAllDone() {
-  // Set first, so that a handler may clear the tasks as soon as it sees the notice.
-  allDoneNotified_ = true;
-  if (OnTerminate) DeliverTerminate(TTerminateInfo{-1, true, false, ""});
-}
-
-void TCustomEncorix::DeliverTerminate(const TTerminateInfo& info) {
-  if (!threadMode_) {
+void TCustomEncorix::CallNotice(const TTerminateInfo& info, std::exception_ptr& failure) {
+  try {
     OnTerminate(this, info);
-    return;
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
   }
+}
+
+void TCustomEncorix::LaunchNotice(const TTerminateInfo& info) {
   {
     std::lock_guard lock(noticeMutex_);
     ++noticesRunning_;
   }
-  std::thread(&TCustomEncorix::TerminateNoticeThread, this, OnTerminate, info).detach();
+  noticeLauncher_->Launch([this, handler = OnTerminate, info] { TerminateNoticeThread(handler, info); });
 }
 
 void TCustomEncorix::TerminateNoticeThread(TTerminateEvent handler, TTerminateInfo info) {
@@ -117,15 +155,24 @@ void TCustomEncorix::TerminateNoticeThread(TTerminateEvent handler, TTerminateIn
   } catch (...) {
     // A failing handler ends its own thread only.
   }
-  std::lock_guard lock(noticeMutex_);
-  if (--noticesRunning_ == 0) noticesDone_.notify_all();
+  {
+    std::lock_guard lock(noticeMutex_);
+    if (--noticesRunning_ == 0) noticesDone_.notify_all();
+  }
+  // The destructor may be waiting on the main thread; this touches nothing of the component.
+  WakeMainThread();
 }
 
 void TCustomEncorix::PauseTasks() {
+  std::lock_guard lock(runLock_);
+  paused_ = true;
   for (const auto& task : tasks_) task->Pause();
 }
 
 void TCustomEncorix::ResumeTasks() {
+  std::lock_guard lock(runLock_);
+  paused_ = false;
+  // Also lets go of tasks started while the run was paused.
   for (const auto& task : tasks_) task->Resume();
 }
 

@@ -30,7 +30,7 @@ void Guarded(TCustomFFmpeg* job, void (TCustomFFmpeg::*record)(const std::string
 }  // namespace
 
 void TCodecContextFree::operator()(AVCodecContext* ctx) const {
-  std::lock_guard lock(CodecLock());
+  TCodecLockGuard lock;
   lib::avcodec_free_context(&ctx);
 }
 

@@ -56,6 +56,9 @@ struct TInputFileClose {
 };
 using InputContextPtr = std::unique_ptr<AVFormatContext, TInputFileClose>;
 
+// Where a run is; the stages follow one another in this order.
+enum TRunStage { rsIdle, rsSetup, rsLoop, rsDrain, rsTrailer, rsEnded };
+
 class TCustomFFmpeg {
  public:
   static constexpr int kMaxFilesLimit = 512;
@@ -87,13 +90,16 @@ class TCustomFFmpeg {
   // its run to end; on the main thread the wait keeps running pending main-thread work.
   void Stop(bool wait = false);
   // Running: Stop(Wait). Never ran and not terminated: the termination is delivered once,
-  // from a termination thread; with Wait, waits for it (without serving the main thread).
+  // from a termination thread; with Wait, waits for it (on the main thread serving it, as the
+  // termination may log or notify through it).
   void Terminate(bool wait);
   // Suspends a worker at its run's next pause point; resumes a suspended one.
   void Pause();
   void Resume();
-  // The run's safe point: the loop calls it between packets and before each encoded frame,
-  // holding no lock. Waits while the job is paused; returns whether a stop was requested.
+  // The run's safe point, reached holding no lock: between packets, before each encoded
+  // frame, before the headers, before each packet written (draining included) and before the
+  // trailers, so that a paused run writes nothing. Waits while the job is paused; returns
+  // whether a stop was requested (the writing stages go on after a stop).
   bool PausePoint();
   // Stop(true), then waits until no worker and no termination thread runs this job. Every
   // destructor of a job class calls it first, before its own parts go.
@@ -185,6 +191,8 @@ class TCustomFFmpeg {
   const std::vector<std::string>& FrameHookSpecs() const { return frameHookSpecs_; }
 
   bool Running() const { return running_; }
+  // The stage of the current or last run (rsIdle before the first).
+  TRunStage RunStage() const { return runStage_; }
   bool StopRequested() const { return stopRequested_; }
   bool Finished() const { return finished_; }
   bool Terminated() const { return terminated_; }
@@ -228,6 +236,8 @@ class TCustomFFmpeg {
   virtual std::shared_ptr<TFFmpegThread> CreateWorkerThread(TThreadPriority priority);
   // The transcoding loop stage of Execute.
   virtual void TranscodeLoop();
+  // Called on the converting thread as a run enters each stage.
+  virtual void EnterStage(TRunStage stage) { runStage_ = stage; }
   // Adds a stream of that type to the last output file.
   virtual void NewOutputStream(AVMediaType type);
 
@@ -269,6 +279,7 @@ class TCustomFFmpeg {
 
   std::atomic<bool> running_{false}, stopRequested_{false}, finished_{false}, terminated_{false};
   std::atomic<bool> errorOccurred_{false};
+  std::atomic<TRunStage> runStage_{rsIdle};
   bool joinMode_ = false;
   std::string lastError_;
   std::int64_t totalDuration_ = -1;
@@ -322,6 +333,7 @@ class TCustomFFmpeg {
   mutable std::mutex runMutex_;
   std::shared_ptr<TFFmpegThread> worker_;
   bool terminating_ = false;  // the termination step is claimed
+  std::atomic<bool> pauseRequested_{false};  // set by Pause, so PausePoint needs no lock otherwise
   // Signalled while no worker thread / no termination thread runs this job.
   std::shared_ptr<TManualResetEvent> threadDone_ = std::make_shared<TManualResetEvent>(true);
   std::shared_ptr<TManualResetEvent> terminateDone_ = std::make_shared<TManualResetEvent>(true);

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+#include "runtime/MainThread.h"
 #include "runtime/Threads.h"
 
 namespace qv {
@@ -100,6 +101,7 @@ void TFFmpegThread::Run() {
   }
   work_ = nullptr;
   done_->Set();
+  WakeMainThread();  // a main-thread wait for Done ends now
 }
 
 }  // namespace qv

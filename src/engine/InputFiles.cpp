@@ -134,7 +134,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
 
   // 8. Looping an input is the loop's business: the format context no longer has a flag.
   {
-    std::lock_guard lock(CodecLock());
+    TCodecLockGuard lock;
     r = lib::avformat_find_stream_info(ic, nullptr);
   }
   if (r < 0 && pending_.Verbose >= 0) {

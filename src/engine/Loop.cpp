@@ -16,6 +16,7 @@ void TCustomFFmpeg::TranscodeLoop() {
 
 void TTranscoder::Run() {
   // Run-start setup.
+  job_.EnterStage(rsSetup);
   SetUpTables();
   PairStreams();
   for (TOutputRun& o : outputs_) SetUpStream(o);
@@ -28,6 +29,7 @@ void TTranscoder::Run() {
     o.PacketTimeBase = o.Out->EncodingNeeded ? o.Encoder->time_base : inputs_[o.Source].In->Stream->time_base;
     SetUpBitstreamFilters(o);
   }
+  job_.PausePoint();
   WriteHeaders();
   ListStreams();
 
@@ -45,11 +47,15 @@ void TTranscoder::Run() {
   segment_ = 0;
 
   // Between packets: the run's pause point (a paused run waits here holding no lock).
+  job_.EnterStage(rsLoop);
   while (!job_.PausePoint())
     if (!Iteration()) break;
 
+  job_.EnterStage(rsDrain);
   DrainAll();
+  job_.EnterStage(rsTrailer);
   WriteTrailers();
+  job_.EnterStage(rsEnded);
   Report(-1, true);
   job_.finished_ = !job_.StopRequested();
 }
@@ -232,6 +238,7 @@ void TTranscoder::WriteTrailers() {
   const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
   for (int f = 0; f < outputs; ++f) {
     AVFormatContext* oc = job_.outputFiles_[f].Context;
+    job_.PausePoint();
     const int r = lib::av_write_trailer(oc);
     // A write that failed on the way (a full disk) surfaces here at the latest.
     const int error = r < 0 ? r : (oc->pb != nullptr ? oc->pb->error : 0);

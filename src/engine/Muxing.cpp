@@ -116,6 +116,7 @@ void TTranscoder::Mux(TOutputRun& o, AVPacket* packet, AVRational timeBase) {
   packet->stream_index = o.Stream->index;
   lib::av_packet_rescale_ts(packet, timeBase, o.Stream->time_base);
   // Takes the packet's reference, also on failure.
+  job_.PausePoint();  // also while draining: a paused run writes nothing
   const int r = lib::av_interleaved_write_frame(o.Context, packet);
   if (r < 0) throw FFmpegException("av_interleaved_write_frame(): " + OpenErrorText(r));
 }

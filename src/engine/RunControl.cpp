@@ -19,12 +19,15 @@ struct TCarrying {
   TCarrying& operator=(const TCarrying&) = delete;
 };
 
-// Waits for the event in 20 ms slices; on the main thread each slice that times out runs
-// what workers wait to have run there, so that a worker delivering an event through the
-// main thread can finish.
+// Waits for the event; on the main thread the wait runs what workers wait to have run there
+// (at once, not after a time slice), so that a worker delivering an event through the main
+// thread can finish. Whoever sets the event wakes the main thread.
 void WaitServing(TManualResetEvent& event) {
-  while (!event.WaitFor(std::chrono::milliseconds(20)))
-    if (IsMainThread()) ProcessPendingMessages();
+  if (!IsMainThread()) {
+    event.Wait();
+    return;
+  }
+  WaitWhileServing([&event] { return event.IsSet(); }, std::chrono::milliseconds(20));
 }
 
 }  // namespace
@@ -72,21 +75,29 @@ void TCustomFFmpeg::Terminate(bool wait) {
       // The termination callback's own failure; the event is still signalled.
     }
     done->Set();
+    WakeMainThread();
   }).detach();
-  if (wait) done->Wait();
+  // On the main thread the wait serves the queue: the termination's notice or log may need it.
+  if (wait) WaitServing(*done);
 }
 
 void TCustomFFmpeg::Pause() {
   std::lock_guard lock(runMutex_);
-  if (worker_ && !worker_->Suspended()) worker_->Suspend();
+  if (worker_ && !worker_->Suspended()) {
+    worker_->Suspend();
+    pauseRequested_ = true;
+  }
 }
 
 void TCustomFFmpeg::Resume() {
   std::lock_guard lock(runMutex_);
+  pauseRequested_ = false;
   if (worker_ && worker_->Suspended()) worker_->Resume();
 }
 
 bool TCustomFFmpeg::PausePoint() {
+  // Called for every packet: no lock unless a pause was asked for.
+  if (!pauseRequested_) return stopRequested_;
   std::shared_ptr<TFFmpegThread> worker;
   {
     std::lock_guard lock(runMutex_);
@@ -102,7 +113,7 @@ void TCustomFFmpeg::WaitForRunEnd() {
   if (tlsCarriedJob == this) return;
   // The worker may still be on its way out after its termination step.
   WaitServing(*threadDone_);
-  terminateDone_->Wait();
+  WaitServing(*terminateDone_);
 }
 
 }  // namespace qv

@@ -17,7 +17,7 @@ int OpenCodec(AVCodecContext* ctx, const AVCodec* codec, const DictionaryPtr& op
   if (options) lib::av_dict_copy(&opts, options.get(), 0);
   int r = 0;
   {
-    std::lock_guard lock(CodecLock());
+    TCodecLockGuard lock;
     r = lib::avcodec_open2(ctx, codec, &opts);
   }
   DictionaryPtr left(opts);

@@ -77,7 +77,7 @@ bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& fo
   context_ = ctx;
 
   {
-    std::lock_guard<std::recursive_mutex> lock(CodecLock());
+    TCodecLockGuard lock;
     result = lib::avformat_find_stream_info(ctx, nullptr);
   }
   if (result < 0) {

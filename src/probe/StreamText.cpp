@@ -26,7 +26,7 @@ std::string Trimmed(const char* text) {
 
 struct TCodecContextFree {
   void operator()(AVCodecContext* ctx) const {
-    std::lock_guard<std::recursive_mutex> lock(CodecLock());
+    TCodecLockGuard lock;
     lib::avcodec_free_context(&ctx);
   }
 };

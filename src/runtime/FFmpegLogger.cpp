@@ -103,18 +103,29 @@ void TFFLogger::LogFromLibrary(std::uint32_t threadId, int numericLevel, const s
 // Each delivery carries its own record into the handler, so deliveries from several threads
 // can never overwrite one another's contents, and the main thread's own deliveries never wait.
 void TFFLogger::Deliver(const TLogRecord& record) {
-  auto call = [this, &record] {
-    TLogEvent handler;
-    {
-      std::lock_guard lock(handlerMutex_);
-      handler = onLog_;
-    }
-    if (handler) handler(record.Sender, record.ThreadID, record.Level, record.Msg);
-  };
-  if (TriggerEventInMainThread())
-    RunInMainThread(call);
-  else
+  auto call = [this, &record] { CallOnLog(record); };
+  if (!TriggerEventInMainThread()) {
     call();
+  } else if (MainThreadWaitForbidden() && !IsMainThread()) {
+    // Inside a lock the main thread may wait for (a library logging in avcodec_open2 under
+    // the codec lock): queued in order with every other delivery, never waited for. The
+    // handler then runs after the call that logged has returned, so Sender may be gone.
+    // A logger freed meanwhile gets nothing.
+    PostToMainThread([copy = record] {
+      if (TFFLogger* logger = gLogger.load()) logger->CallOnLog(copy);
+    });
+  } else {
+    RunInMainThread(call);
+  }
+}
+
+void TFFLogger::CallOnLog(const TLogRecord& record) {
+  TLogEvent handler;
+  {
+    std::lock_guard lock(handlerMutex_);
+    handler = onLog_;
+  }
+  if (handler) handler(record.Sender, record.ThreadID, record.Level, record.Msg);
 }
 
 void TFFLogger::LogCallback(void* ctx, int level, const char* fmt, va_list args) {

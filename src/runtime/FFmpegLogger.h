@@ -69,6 +69,7 @@ class TFFLogger : public TFFBaseComponent {
   bool Passes(TLogLevel level) const;
   bool HasHandler() const;
   void Deliver(const TLogRecord& record);
+  void CallOnLog(const TLogRecord& record);
 
   std::atomic<TLogLevel> logLevel_;
   std::atomic<bool> triggerInMainThread_{true};

@@ -40,6 +40,25 @@ void TMainThreadQueue::SetWakeup(std::function<void()> wakeup) {
   wakeup_ = std::move(wakeup);
 }
 
+bool TMainThreadQueue::Queue(const std::shared_ptr<Item>& item) {
+  std::function<void()> wakeup;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return false;
+    items_.push_back(item);
+    wakeup = wakeup_;
+  }
+  queued_.notify_all();
+  if (wakeup) wakeup();
+  return true;
+}
+
+void TMainThreadQueue::Post(std::function<void()> fn) {
+  auto item = std::make_shared<Item>();
+  item->fn = std::move(fn);
+  Queue(item);
+}
+
 void TMainThreadQueue::RunAndWait(const std::function<void()>& fn) {
   if (IsMainThread()) {
     fn();
@@ -47,15 +66,7 @@ void TMainThreadQueue::RunAndWait(const std::function<void()>& fn) {
   }
   auto item = std::make_shared<Item>();
   item->fn = fn;
-  std::function<void()> wakeup;
-  {
-    std::lock_guard lock(mutex_);
-    if (closed_) throw std::runtime_error("main thread dispatcher closed");
-    items_.push_back(item);
-    wakeup = wakeup_;
-  }
-  queued_.notify_all();
-  if (wakeup) wakeup();
+  if (!Queue(item)) throw std::runtime_error("main thread dispatcher closed");
   std::unique_lock lock(mutex_);
   item->finished.wait(lock, [&] { return item->done; });
   if (item->error) std::rethrow_exception(item->error);
@@ -69,8 +80,9 @@ int TMainThreadQueue::RunQueued(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     std::exception_ptr error;
     try {
-      item->fn();
+      if (item->fn) item->fn();
     } catch (...) {
+      // Nobody waits for a posted item; its failure ends with it.
       error = std::current_exception();
     }
     lock.lock();
@@ -135,6 +147,32 @@ void RunInMainThread(const std::function<void()>& fn) {
   }
   dispatcher->RunAndWait(fn);
 }
+
+void PostToMainThread(std::function<void()> fn) {
+  auto dispatcher = CurrentDispatcher();
+  if (dispatcher->IsMainThread()) {
+    if (fn) fn();
+    return;
+  }
+  dispatcher->Post(std::move(fn));
+}
+
+void WakeMainThread() { CurrentDispatcher()->Post(nullptr); }
+
+int ProcessPendingFor(std::chrono::milliseconds timeout) {
+  auto dispatcher = CurrentDispatcher();
+  if (dispatcher->IsMainThread()) return dispatcher->ProcessPendingFor(timeout);
+  std::this_thread::sleep_for(timeout);
+  return 0;
+}
+
+namespace {
+thread_local int tlsNoWaitDepth = 0;
+}  // namespace
+
+TNoMainThreadWait::TNoMainThreadWait() { ++tlsNoWaitDepth; }
+TNoMainThreadWait::~TNoMainThreadWait() { --tlsNoWaitDepth; }
+bool MainThreadWaitForbidden() { return tlsNoWaitDepth > 0; }
 
 int ProcessPendingMessages() {
   auto dispatcher = CurrentDispatcher();

@@ -129,5 +129,23 @@ TEST(ConvertProgram, CtrlCStopsWithAPlayableOutput) {
   EXPECT_LT(Duration(file), 2.9);
 }
 
+// The program takes the user's locale: under UTF-8 a Chinese name reaches the libraries as
+// itself, and only an ASCII-only locale needs the "unicode:utf8:" route.
+TEST(ConvertProgram, ANonAsciiNameUnderAUtf8LocaleIsOpenedByItsPlainName) {
+  const std::string input = MediaPath("视频剪辑.mp4");
+  const std::string dir = ScratchDir();
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    int status = -1;
+    const std::string log =
+        RunCommand(std::string("LC_ALL=") + locale + " '" + kProgram + "' --loglevel debug '" + input +
+                       "' --vcodec copy --acodec copy -o '" + dir + "/" + locale + ".mkv' 2>&1",
+                   &status);
+    EXPECT_EQ(status, 0) << log;
+    const bool utf8 = std::string(locale) == "C.UTF-8";
+    EXPECT_EQ(log.find("Opening '" + input + "' for reading") != std::string::npos, utf8) << locale << "\n" << log;
+    EXPECT_EQ(log.find("unicode:utf8:") == std::string::npos, utf8) << locale << "\n" << log;
+  }
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v10"
+stamp="$out/.complete-v11"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -80,5 +80,10 @@ ff -f lavfi -i "testsrc2=size=160x120:rate=25:duration=1" -c:v rawvideo -pix_fmt
 ff -f lavfi -i "testsrc2=size=176x144:rate=25:duration=1" -f lavfi -i "$audio:duration=1" \
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -shortest short.mp4
 ff -f lavfi -i "$audio:duration=1" -c:a pcm_s16le short_tone.wav
+# Runs long enough to be watched, paused and stopped (the main window's tests), and a raw
+# stream whose duration no container states.
+ff -f lavfi -i "$video:duration=20" -f lavfi -i "$audio:duration=20" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -shortest long.mp4
+ff -f lavfi -i "$video:duration=20" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -f h264 unknown.h264
 
 touch "$stamp"

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "runtime/CodecLock.h"
 #include "runtime/FFmpegLogger.h"
 #include "runtime/MainThread.h"
 #include "runtime/Threads.h"
@@ -85,6 +88,70 @@ TEST(MainThreadTest, ConcurrentLogDeliveriesKeepTheirOwnContents) {
     ASSERT_LT(t, 3);
     EXPECT_EQ(msg, "thread " + std::to_string(t) + " line " + std::to_string(next[t]++));
   }
+}
+
+TEST(MainThreadTest, AWakeEndsALongWaitAtOnce) {
+  std::thread waker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WakeMainThread();
+  });
+  // Without the wake this would sit out its hour (and the suite's time-out).
+  MainThreadDispatcher().ProcessPendingFor(std::chrono::hours(1));
+  waker.join();
+}
+
+TEST(MainThreadTest, PostedAndWaitedItemsRunInTheOrderQueued) {
+  std::vector<std::string> ran;  // main thread only
+  std::promise<void> posted;
+  std::thread worker([&] {
+    PostToMainThread([&] { ran.push_back("a"); });
+    PostToMainThread([&] { ran.push_back("b"); });
+    posted.set_value();  // a post never waits for the main thread
+    RunInMainThread([&] { ran.push_back("c"); });
+    PostToMainThread([&] { ran.push_back("d"); });
+  });
+  posted.get_future().wait();
+  WaitWhileServing([&] { return ran.size() == 4; });
+  worker.join();
+  EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+// The main thread waiting for the codec lock keeps serving, so a holder that needs the main
+// thread can finish; a log line under the lock is queued, so the holder never waits at all.
+TEST(MainThreadTest, TheCodecLockNeverDeadLocksAgainstTheMainThread) {
+  TFFLogger& logger = GetLogger();
+  logger.SetTriggerEventInMainThread(true);
+  logger.SetLogLevel(llInfo);
+  std::vector<std::string> lines;  // main thread only
+  logger.SetOnLog([&](const void*, std::uint32_t, TLogLevel, const std::string& msg) {
+    EXPECT_TRUE(IsMainThread());
+    lines.push_back(msg);
+  });
+
+  std::promise<void> locked;
+  std::atomic<bool> served{false};
+  std::thread holder([&] {
+    TCodecLockGuard lock;
+    locked.set_value();
+    RunInMainThread([&] { served = true; });
+  });
+  locked.get_future().wait();
+  { TCodecLockGuard lock; }
+  holder.join();
+  EXPECT_TRUE(served);
+
+  auto logged = std::async(std::launch::async, [&] {
+    TCodecLockGuard lock;
+    logger.Log(nullptr, llInfo, "%s", "under the codec lock");
+  });
+  // Not served meanwhile: the logging thread must get through on its own.
+  EXPECT_EQ(logged.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(lines.empty());
+  WaitWhileServing([&] { return logged.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  logged.get();
+  ProcessPendingMessages();
+  logger.SetOnLog(nullptr);
+  EXPECT_EQ(lines, (std::vector<std::string>{"under the codec lock"}));
 }
 
 }  // namespace

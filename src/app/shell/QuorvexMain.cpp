@@ -1,7 +1,12 @@
-// quorvex: the desktop converter. "quorvex --libraries [folder]" prints which media libraries
-// were loaded from where instead; "quorvex --set-password" locks the program with a password.
+// quorvex: the desktop converter. "quorvex FILE..." adds the files at start-up (the format
+// picker asks for their output type); "quorvex --libraries [folder]" prints which media
+// libraries were loaded from where instead; "quorvex --set-password" locks the program with a
+// startup password.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTimer>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
@@ -14,8 +19,9 @@
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/LibraryReport.h"
 #include "app/shell/QtMainThread.h"
+#include "app/shell/DataFolder.h"
 #include "app/shell/SetPassword.h"
-#include "app/windows/BareMainWindow.h"
+#include "app/windows/MainWindow.h"
 #include "app/windows/PasswordDialog.h"
 #include "app/windows/SkinManager.h"
 #include "runtime/RuntimeStartup.h"
@@ -49,13 +55,20 @@ int main(int argc, char** argv) {
   qv::app::TQtMainThread mainThread;
 
   const std::string iniPath = qv::app::SettingsFilePath(qv::app::CurrentSettingsLocations(folder));
-  qv::app::TSkinManager skins(iniPath, QString::fromStdString(folder));
+  const std::string data = qv::app::DataFolder(folder);
+  qv::app::TSkinManager skins(iniPath, QString::fromStdString(data));
   skins.ApplyStored();
   // The startup lock is checked before the main window shows anything; a wrong password,
   // "退出" or closing the dialog ends the program.
   qv::app::TForm5 password(skins, qv::app::PasswordLockFolder());
   if (!qv::app::CheckStartupPassword(password)) return 1;
-  qv::app::TBareMainWindow window(skins, iniPath, folder);
+  qv::app::TForm1 window(skins, folder, data, iniPath);
   window.show();
+  QStringList files;
+  for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+    if (QFileInfo(argument).isFile()) files << QFileInfo(argument).absoluteFilePath();
+  }
+  // Once the event loop runs: the add shows modal dialogs.
+  if (!files.isEmpty()) QTimer::singleShot(0, &window, [&window, files] { window.AddDroppedFiles(files); });
   return QApplication::exec();
 }

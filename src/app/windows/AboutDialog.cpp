@@ -94,6 +94,7 @@ TForm4::TForm4(TSkinManager& skins, QWidget* parent) : QDialog(parent), skins_(s
   text->addWidget(mail);
   text->addStretch();
   auto* ok = new QPushButton(QStringLiteral("确定"), this);
+  ok->setAccessibleName(QStringLiteral("确定"));
   ok->setObjectName(QStringLiteral("btnOk"));
   ok->setDefault(true);
   text->addWidget(ok, 0, Qt::AlignRight);

@@ -1,6 +1,5 @@
 #include "app/windows/HelpMenu.h"
 
-#include <QFileInfo>
 #include <QMenu>
 #include <QUrl>
 
@@ -11,18 +10,7 @@
 
 namespace qv::app {
 
-bool OpenHelpPage(const QString& programFolder) {
-  const QString page = programFolder + QStringLiteral("/help.html");
-  if (!QFileInfo::exists(page)) return false;
-  return OpenDesktopUrl(QUrl::fromLocalFile(page));
-}
-
-void FillHelpMenu(QMenu& menu, TForm4& about, TForm6& update, const QString& programFolder) {
-  QAction* help = menu.addAction(QStringLiteral("帮助主题"));
-  help->setObjectName(QStringLiteral("HelpTopics"));
-  QObject::connect(help, &QAction::triggered, &menu,
-                   [programFolder] { OpenHelpPage(programFolder); });
-  menu.addSeparator();
+void FillHelpMenu(QMenu& menu, TForm4& about, TForm6& update) {
   QAction* web = menu.addAction(QStringLiteral("软件网站"));
   web->setObjectName(QStringLiteral("WebSite"));
   QObject::connect(web, &QAction::triggered, &menu,

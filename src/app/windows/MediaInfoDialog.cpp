@@ -90,8 +90,10 @@ TForm9::TForm9(TSkinManager& skins, QWidget* parent) : QDialog(parent), skins_(s
 
   auto* buttons = new QHBoxLayout;
   details_ = new QPushButton(QStringLiteral("显示详细信息"), this);
+  details_->setAccessibleName(QStringLiteral("显示详细信息"));
   details_->setObjectName(QStringLiteral("btnDetails"));
   ok_ = new QPushButton(QStringLiteral("确定"), this);
+  ok_->setAccessibleName(QStringLiteral("确定"));
   ok_->setObjectName(QStringLiteral("btnOk"));
   ok_->setDefault(true);
   buttons->addStretch();
@@ -147,6 +149,7 @@ void TForm9::DetailsClick() {
   text->setPlainText(report);
   layout->addWidget(text);
   auto* ok = new QPushButton(QStringLiteral("确定"), &box);
+  ok->setAccessibleName(QStringLiteral("确定"));
   ok->setObjectName(QStringLiteral("btnReportOk"));
   ok->setDefault(true);
   layout->addWidget(ok, 0, Qt::AlignRight);

@@ -34,9 +34,11 @@ TForm5::TForm5(TSkinManager& skins, std::string lockFolder, QWidget* parent)
   layout->addStretch();
   auto* buttons = new QHBoxLayout;
   ok_ = new QPushButton(QStringLiteral("确定"), this);
+  ok_->setAccessibleName(QStringLiteral("确定"));
   ok_->setObjectName(QStringLiteral("btnOk"));
   ok_->setDefault(true);
   exit_ = new QPushButton(QStringLiteral("退出"), this);
+  exit_->setAccessibleName(QStringLiteral("退出"));
   exit_->setObjectName(QStringLiteral("btnExit"));
   buttons->addStretch();
   buttons->addWidget(ok_);

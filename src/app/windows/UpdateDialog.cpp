@@ -63,10 +63,13 @@ TForm6::TForm6(TSkinManager& skins, std::string iniPath, QWidget* parent)
   layout->addWidget(progress_);
   auto* buttons = new QHBoxLayout;
   check_ = new QPushButton(QStringLiteral("检测升级"), this);
+  check_->setAccessibleName(QStringLiteral("检测升级"));
   check_->setObjectName(QStringLiteral("btnCheck"));
   start_ = new QPushButton(QStringLiteral("开始下载"), this);
+  start_->setAccessibleName(QStringLiteral("开始下载"));
   start_->setObjectName(QStringLiteral("btnDownload"));
   back_ = new QPushButton(QStringLiteral("返回"), this);
+  back_->setAccessibleName(QStringLiteral("返回"));
   back_->setObjectName(QStringLiteral("btnBack"));
   buttons->addStretch();
   buttons->addWidget(check_);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -163,8 +164,11 @@ int Run(const TConvertArgs& args) {
   }
 
   encorix.OnTerminate = [&](TCustomEncorix*, const TTerminateInfo& info) {
-    std::lock_guard lock(noticeMutex);
-    notices.push_back(info);
+    {
+      std::lock_guard lock(noticeMutex);
+      notices.push_back(info);
+    }
+    WakeMainThread();  // the loop below reports it now, not at its next poll
   };
   encorix.OnProgress = [&](TCustomEncorix*, PProgressInfo info) {
     if (info->TaskIndex < 0 || info->TaskIndex >= static_cast<int>(tasks.size())) return;
@@ -233,6 +237,8 @@ int Run(const TConvertArgs& args) {
 }  // namespace qv::cli
 
 int main(int argc, char** argv) {
+  // The user's locale decides which file names reach the libraries unwrapped.
+  std::setlocale(LC_ALL, "");
   qv::TRuntimeStartup startup;
   qv::cli::TConvertArgs args;
   try {

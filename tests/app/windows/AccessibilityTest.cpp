@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
@@ -13,7 +14,7 @@
 #include <set>
 
 #include "WindowTestSupport.h"
-#include "app/windows/BareMainWindow.h"
+#include "app/windows/MainWindow.h"
 #include "app/windows/FormatPicker.h"
 #include "app/windows/AboutDialog.h"
 #include "app/windows/MediaInfoDialog.h"
@@ -39,6 +40,8 @@ std::vector<QWidget*> Controls(QWidget* window) {
   for (QWidget* widget : window->findChildren<QWidget*>()) {
     if (!IsControl(widget) || !widget->isVisible()) continue;
     if (qobject_cast<QComboBox*>(widget->parentWidget()) != nullptr) continue;
+    // A table's header is part of the table, which is the control Tab reaches.
+    if (qobject_cast<QHeaderView*>(widget) != nullptr) continue;
     if (widget->window() != window) continue;
     controls.push_back(widget);
   }
@@ -98,8 +101,8 @@ TEST_F(AccessibilityTest, PickerAndOptionsDialog) {
   }
 }
 
-TEST_F(AccessibilityTest, BareMainWindow) {
-  qv::app::TBareMainWindow window(*skins_, folder_ + "/system.ini", folder_);
+TEST_F(AccessibilityTest, MainWindow) {
+  qv::app::TForm1 window(*skins_, folder_, folder_, folder_ + "/system.ini");
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   ExpectNamedAndReachable(&window);

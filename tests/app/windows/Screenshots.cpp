@@ -1,6 +1,12 @@
-// qv_screenshots OUTDIR [MEDIA_FILE]: renders the windows to PNG files so that anyone can look
+// qv_screenshots OUTDIR [MEDIA_FILE [RUN_FILE...]]: renders the windows to PNG files so that anyone can look
 // at them without clicking through them (scripts/screenshots runs it).
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QPainter>
 #include <QTabWidget>
@@ -11,9 +17,13 @@
 #include "app/model/SkinTable.h"
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/QtMainThread.h"
+#include "app/model/IniFile.h"
+#include "app/model/SystemSettings.h"
 #include "app/windows/AboutDialog.h"
 #include "app/windows/ConversionPreview.h"
+#include "app/windows/FileListModel.h"
 #include "app/windows/FormatPicker.h"
+#include "app/windows/MainWindow.h"
 #include "app/windows/MediaInfoDialog.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/PasswordDialog.h"
@@ -41,6 +51,56 @@ QImage Shot(QWidget& window) {
 
 bool Save(QWidget& window, const QDir& dir, const QString& name) {
   return SaveImage(Shot(window), dir, name);
+}
+
+// Answers the picker and the options dialog of the next add: the type's item, "下一步", "确定".
+void ClickThroughPicker(int typeIndex) {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, typeIndex] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      if (auto* picker = qobject_cast<qv::app::TForm7*>(top)) {
+        for (int tab = 0; tab < 4; ++tab) {
+          for (int row = 0; row < picker->List(tab)->count(); ++row) {
+            if (picker->List(tab)->item(row)->data(Qt::UserRole).toInt() != typeIndex) continue;
+            picker->findChild<QTabWidget*>(QStringLiteral("kelPageControl1"))->setCurrentIndex(tab);
+            picker->List(tab)->setCurrentRow(row);
+          }
+        }
+        QMetaObject::invokeMethod(picker->findChild<QPushButton*>(QStringLiteral("kelButton1")), "click",
+                                  Qt::QueuedConnection);
+      } else if (auto* options = qobject_cast<qv::app::TForm8*>(top)) {
+        QMetaObject::invokeMethod(options->findChild<QPushButton*>(QStringLiteral("kelButton1")), "click",
+                                  Qt::QueuedConnection);
+        timer->deleteLater();
+      }
+    }
+  });
+  timer->start(50);
+}
+
+// The main window empty, with rows during a run, and after the run.
+bool MainWindowShots(qv::app::TSkinManager& skins, const QDir& dir, const QStringList& media) {
+  const QString program = QCoreApplication::applicationDirPath();
+  const std::string ini = dir.filePath(QStringLiteral("main-window.ini")).toStdString();
+  qv::app::IniFile(ini).WriteString(qv::app::kOutPathSection, qv::app::kOutPathKey,
+                                     dir.filePath(QStringLiteral("out")).toStdString());
+  qv::app::TForm1 window(skins, program.toStdString(), program.toStdString(), ini);
+  bool ok = Save(window, dir, QStringLiteral("main-window-empty"));
+  if (media.isEmpty()) return ok;
+  // Nothing after the run: the default would open the output folder in the file manager.
+  window.findChild<QComboBox*>(QStringLiteral("cbAfterAll"))->setCurrentIndex(0);
+  ClickThroughPicker(513);
+  window.AddDroppedFiles(media);
+  window.findChild<QAbstractButton*>(QStringLiteral("btnStart"))->click();
+  auto& rows = window.FileList();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 60000 && rows.Row(0).Progress.value_or(0) < 40) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ok &= Save(window, dir, QStringLiteral("main-window-running"));
+  while (clock.elapsed() < 120000 && window.Controller().Running()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ok &= Save(window, dir, QStringLiteral("main-window-done"));
+  return ok;
 }
 
 }  // namespace
@@ -126,6 +186,10 @@ int main(int argc, char** argv) {
   // The frame's caption is drawn by the window manager, so the shot shows the picture only.
   ok &= SaveImage(preview.grab().toImage(), dir, QStringLiteral("conversion-preview"));
   preview.hide();
+
+  QStringList runMedia;
+  for (int i = 3; i < argc; ++i) runMedia << QString::fromLocal8Bit(argv[i]);
+  ok &= MainWindowShots(skins, dir, runMedia);
 
   // The picker in every skin, and all of them side by side at half size.
   const QSize thumb = picker.size() / 2;

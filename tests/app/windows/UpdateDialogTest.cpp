@@ -200,22 +200,17 @@ TEST_F(UpdateDialogTest, AboutLinksAndTheHelpMenu) {
   about.hide();
 
   QMenu menu;
-  const QString programFolder = QString::fromStdString(folder_);
-  FillHelpMenu(menu, about, *dialog_, programFolder);
-  QFile page(programFolder + QStringLiteral("/help.html"));
-  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-  page.close();
-  for (const char* name : {"HelpTopics", "WebSite", "MailAuthor"})
+  FillHelpMenu(menu, about, *dialog_);
+  for (const char* name : {"WebSite", "MailAuthor"})
     menu.findChild<QAction*>(QString::fromLatin1(name))->trigger();
   test::WhenModal(QStringLiteral("Form4"), [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
   menu.findChild<QAction*>(QStringLiteral("AboutItem"))->trigger();
   test::WhenModal(QStringLiteral("Form6"), [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
   menu.findChild<QAction*>(QStringLiteral("UpdateItem"))->trigger();
-  ASSERT_EQ(opened.size(), 5u);
+  ASSERT_EQ(opened.size(), 4u);
   EXPECT_EQ(opened[1], QStringLiteral("mailto:support@quorvex.example.org"));
-  EXPECT_TRUE(opened[2].endsWith(QStringLiteral("/help.html")));
-  EXPECT_EQ(opened[3], QStringLiteral("https://quorvex.example.org/"));
-  EXPECT_EQ(opened[4], QStringLiteral("mailto:support@quorvex.example.org"));
+  EXPECT_EQ(opened[2], QStringLiteral("https://quorvex.example.org/"));
+  EXPECT_EQ(opened[3], QStringLiteral("mailto:support@quorvex.example.org"));
 }
 
 }  // namespace

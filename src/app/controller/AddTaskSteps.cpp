@@ -1,0 +1,44 @@
+#include "app/controller/AddTaskSteps.h"
+
+namespace qv::app {
+
+AddResult AddTaskFor(TEncorix& encorix, const ConversionSettings& settings, AddKind kind,
+                     ExistingFilePolicy policy) {
+  AddResult result;
+  result.InputOptions = MakeInputOptions(settings, kind);
+  const std::string& source = settings.SourceFile;
+  if (!encorix.Probe().LoadFile(source)) {
+    result.Step = AddStep::ProbeFailed;
+    result.Error = encorix.Probe().LastError();
+    return result;
+  }
+  // The probe only checked that the file can be read; the task opens it again itself.
+  encorix.Probe().CloseFile();
+  const int task = encorix.AddTask(source, &result.InputOptions);
+  if (task < 0) {
+    result.Step = AddStep::TaskRefused;
+    result.Error = encorix.LastError();
+    return result;
+  }
+  const std::string name = ChooseOutputName(settings, kind, policy);
+  result.OutputOptions = MakeOutputOptions(settings, name, kind);
+  TOutputOptions handedOver = result.OutputOptions;
+  if (!encorix.SetOutputFile(task, name, &handedOver)) {
+    result.Step = AddStep::OutputFailed;
+    result.Error = encorix.LastError();
+    encorix.RemoveTask(task);
+  }
+  return result;
+}
+
+std::string AddFailureLogLine(const AddResult& result) {
+  switch (result.Step) {
+    case AddStep::ProbeFailed: return kLogProbeFailed + result.Error;
+    case AddStep::TaskRefused: return kLogTaskRefused + result.Error;
+    case AddStep::OutputFailed: return kLogOutputFailed + result.Error;
+    case AddStep::Added: break;
+  }
+  return kLogLoaded;
+}
+
+}  // namespace qv::app
