@@ -35,6 +35,11 @@ void TCustomEncorix::SetPreview(bool on) {
   preview_ = on;
 }
 
+void TCustomEncorix::SetPreviewWindowFactory(TPreviewWindowFactory factory) {
+  previewWindowFactory_ = std::move(factory);
+  for (const auto& task : tasks_) task->SetPreviewWindowFactory(previewWindowFactory_);
+}
+
 void TCustomEncorix::SetPreviewBitmap(bool on) {
   SetPreviewBit(1, on);
   previewBitmap_ = on;
@@ -61,6 +66,7 @@ int TCustomEncorix::AddTask(const std::string& fileName, TInputOptions* options)
     task->ResetOptions();
     task->SetVerbose(kTaskVerbose);
     task->SetPreviewFlags(static_cast<std::uint8_t>((preview_ ? 1 : 0) | (previewBitmap_ ? 2 : 0)));
+    task->SetPreviewWindowFactory(previewWindowFactory_);
     task->DoPreviewBitmap = [this](TCustomFFmpeg* sender, const TBitmap& bitmap, int frame, std::int64_t pts) {
       DoPreviewBitmap(sender, bitmap, frame, pts);
     };

@@ -48,6 +48,9 @@ class TCustomEncorix : public TFFBaseComponent {
   bool PreviewBitmap() const { return previewBitmap_; }
   // Bit 1 of every existing task's preview flags, bit 0 kept.
   void SetPreviewBitmap(bool on);
+  // What shows a task's pictures while bit 0 (Preview) is on: every task, existing or added
+  // later, makes its window through it on its first picture. Empty: no window.
+  void SetPreviewWindowFactory(TPreviewWindowFactory factory);
   int ProgressInterval() const { return progressInterval_; }
   // Milliseconds; 100 or less becomes 100.
   void SetProgressInterval(int ms) { progressInterval_ = ms <= 100 ? 100 : ms; }
@@ -169,6 +172,7 @@ class TCustomEncorix : public TFFBaseComponent {
   // Event slots, each guarded by its event's lock.
   THookInfo hookInfo_;
   TPreviewInfo previewInfo_;
+  TPreviewWindowFactory previewWindowFactory_;
   TProgressInfo progressInfo_;
   TTerminateInfo terminateInfo_;
 

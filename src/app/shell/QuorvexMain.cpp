@@ -1,6 +1,7 @@
 // quorvex: the desktop converter. "quorvex FILE..." adds the files at start-up (the format
 // picker asks for their output type); "quorvex --libraries [folder]" prints which media
-// libraries were loaded from where instead.
+// libraries were loaded from where instead; "quorvex --set-password" locks the program with a
+// startup password.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -9,14 +10,19 @@
 #include <clocale>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <unistd.h>
 #include <string>
 
+#include "app/model/StartupPassword.h"
 #include "app/model/SystemSettings.h"
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/LibraryReport.h"
 #include "app/shell/QtMainThread.h"
 #include "app/shell/DataFolder.h"
+#include "app/shell/SetPassword.h"
 #include "app/windows/MainWindow.h"
+#include "app/windows/PasswordDialog.h"
 #include "app/windows/SkinManager.h"
 #include "runtime/RuntimeStartup.h"
 
@@ -38,6 +44,10 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--libraries") == 0) {
     return qv::app::PrintLibraryReport(argc > 2 ? argv[2] : folder + "/LibAV");
   }
+  if (argc > 1 && std::strcmp(argv[1], "--set-password") == 0) {
+    return qv::app::RunSetPassword(std::cin, isatty(STDIN_FILENO) == 1, std::cout, std::cerr,
+                                   qv::app::PasswordLockFolder());
+  }
 
   qv::app::ChoosePlatform();
   QApplication app(argc, argv);
@@ -48,6 +58,10 @@ int main(int argc, char** argv) {
   const std::string data = qv::app::DataFolder(folder);
   qv::app::TSkinManager skins(iniPath, QString::fromStdString(data));
   skins.ApplyStored();
+  // The startup lock is checked before the main window shows anything; a wrong password,
+  // "退出" or closing the dialog ends the program.
+  qv::app::TForm5 password(skins, qv::app::PasswordLockFolder());
+  if (!qv::app::CheckStartupPassword(password)) return 1;
   qv::app::TForm1 window(skins, folder, data, iniPath);
   window.show();
   QStringList files;

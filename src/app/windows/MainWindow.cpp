@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -23,12 +24,17 @@
 
 #include "app/model/IniFile.h"
 #include "app/model/SystemSettings.h"
+#include "app/windows/AboutDialog.h"
+#include "app/windows/ConversionPreview.h"
 #include "app/windows/DesktopActions.h"
 #include "app/windows/FileListModel.h"
 #include "app/windows/FormatPicker.h"
+#include "app/windows/HelpMenu.h"
+#include "app/windows/MediaInfoDialog.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/ProgressDelegate.h"
 #include "app/windows/SkinMenu.h"
+#include "app/windows/UpdateDialog.h"
 #include "runtime/FFmpegLogger.h"
 #include "runtime/MainThread.h"
 
@@ -90,6 +96,8 @@ TForm1::TForm1(TSkinManager& skins, std::string executableDir, std::string dataD
                  Qt::WindowCloseButtonHint);
   setFixedSize(kClientWidth, kClientHeight);
   setAcceptDrops(true);
+  encorix_->SetPreviewWindowFactory(QtPreviewWindowFactory());
+  mediaInfo_ = new TForm9(skins_, this);
 
   BuildToolbar();
   auto* central = new QWidget(this);
@@ -177,6 +185,10 @@ void TForm1::BuildToolbar() {
   connect(help, &QAction::triggered, this, [this] {
     desktop_->OpenFolder(dataDir_ + "/help.html");  // the desktop opens the page in the browser
   });
+  helpMenu_->addSeparator();
+  about_ = new TForm4(skins_, this);
+  update_ = new TForm6(skins_, settingsFile_, this);
+  FillHelpMenu(*helpMenu_, *about_, *update_);
 
   connect(btnRemove_, &QToolButton::clicked, this, &TForm1::btnRemoveClick);
   connect(btnClear_, &QToolButton::clicked, this, &TForm1::btnClearClick);
@@ -217,7 +229,6 @@ QWidget* TForm1::BuildListGroup() {
   listRemove_ = Button("btnListRemove", "移除", group);
   listClear_ = Button("btnListClear", "清空", group);
   info_ = Button("btnInfo", "信息", group);
-  info_->setEnabled(false);  // the media-information dialog arrives with its own window
   for (QPushButton* b : {up_, down_, listRemove_, listClear_, info_}) buttons->addWidget(b);
   buttons->addStretch(1);
   layout->addLayout(buttons);
@@ -225,6 +236,8 @@ QWidget* TForm1::BuildListGroup() {
   connect(down_, &QPushButton::clicked, this, &TForm1::Button11Click);
   connect(listRemove_, &QPushButton::clicked, this, &TForm1::btnRemoveClick);
   connect(listClear_, &QPushButton::clicked, this, &TForm1::btnClearClick);
+  connect(info_, &QPushButton::clicked, this, &TForm1::btnInfoClick);
+  connect(list_, &QAbstractItemView::doubleClicked, this, &TForm1::btnInfoClick);
   return group;
 }
 
@@ -288,6 +301,14 @@ QWidget* TForm1::BuildSettingsGroup() {
   choiceRow->addWidget(afterAll_);
   choiceRow->addStretch(1);
   grid->addLayout(choiceRow);
+
+  // Beyond the design, which has no switch for it: each converting file's pictures in a
+  // window of its own. Off at start.
+  preview_ = new QCheckBox(QString::fromUtf8("转换时预览"), group);
+  preview_->setObjectName("cbPreview");
+  preview_->setAccessibleName(QString::fromUtf8("转换时预览"));
+  grid->addWidget(preview_);
+  connect(preview_, &QCheckBox::toggled, this, [this](bool on) { encorix_->SetPreview(on); });
 
   // Part of the group but never shown, so both stay at their start-up entries.
   auto* cpuLabel = new QLabel(QString::fromUtf8("CPU占用率修改项目："), group);

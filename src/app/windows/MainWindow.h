@@ -18,6 +18,7 @@
 #include "component/Encorix.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,8 +32,11 @@ namespace qv::app {
 
 class FileListModel;
 class DesktopActions;
+class TForm4;
+class TForm6;
 class TForm7;
 class TForm8;
+class TForm9;
 class TSkinManager;
 
 class TForm1 : public QMainWindow, private IRunView {
@@ -75,6 +79,8 @@ class TForm1 : public QMainWindow, private IRunView {
   void btnStopClick();
   void Button20Click();  // "打开": the output folder in the file manager
   void BrowseOutputFolder();  // "浏览..."
+  // "信息" or a double click on a row: the selected row's media information.
+  void btnInfoClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -137,6 +143,10 @@ class TForm1 : public QMainWindow, private IRunView {
   std::unique_ptr<ConversionController> controller_;
   TForm8* options_ = nullptr;
   TForm7* picker_ = nullptr;
+  TForm9* mediaInfo_ = nullptr;
+  TForm4* about_ = nullptr;
+  TForm6* update_ = nullptr;
+  QCheckBox* preview_ = nullptr;  // "转换时预览"
   // Held while the window exists; main-thread work posted by other threads checks it first.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   bool listBusy_ = false;
@@ -169,7 +179,7 @@ class TForm1 : public QMainWindow, private IRunView {
   QComboBox* concurrency_ = nullptr;
 
  public:
-  // The "帮助" menu, which the peripheral dialogs fill.
+  // The "帮助" menu: the help page, the web site, the mail address, about and update.
   QMenu* HelpMenu() const { return helpMenu_; }
 
  private:

@@ -17,6 +17,7 @@
 #include "app/model/FileDialogFilter.h"
 #include "app/windows/FileListModel.h"
 #include "app/windows/FormatPicker.h"
+#include "app/windows/MediaInfoDialog.h"
 #include "app/windows/MessageBoxes.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/MainWindow.h"
@@ -200,6 +201,12 @@ void TForm1::SwapRows(int a, int b) {
   slots_->Swap(a, b);
   model_->Renumber();
   listBusy_ = false;
+}
+
+void TForm1::btnInfoClick() {
+  const int row = SelectedRowIndex();
+  if (row < 0 || !EnsureLibraries()) return;
+  ShowMediaInformation(*mediaInfo_, encorix_->Probe(), model_->Row(row).SourceFile.toStdString());
 }
 
 int TForm1::SelectedRowIndex() const {

@@ -16,6 +16,10 @@
 #include "WindowTestSupport.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/FormatPicker.h"
+#include "app/windows/AboutDialog.h"
+#include "app/windows/MediaInfoDialog.h"
+#include "app/windows/UpdateDialog.h"
+#include "app/windows/PasswordDialog.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/SkinManager.h"
 
@@ -102,6 +106,28 @@ TEST_F(AccessibilityTest, MainWindow) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   ExpectNamedAndReachable(&window);
+}
+
+TEST_F(AccessibilityTest, MediaInfoDialog) {
+  qv::app::TForm9 dialog(*skins_);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ExpectNamedAndReachable(&dialog);
+}
+
+TEST_F(AccessibilityTest, PasswordAboutAndUpdateDialogs) {
+  qv::app::TForm5 password(*skins_, folder_ + "/lock");
+  qv::app::TForm4 about(*skins_);
+  qv::app::TForm6 update(*skins_, iniPath_);
+  for (QWidget* dialog : std::initializer_list<QWidget*>{&password, &about, &update}) {
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ExpectNamedAndReachable(dialog);
+    dialog->hide();
+  }
+  // The about dialog's links are reached with Tab too.
+  for (const char* name : {"WebLink", "MailLink"})
+    EXPECT_TRUE(about.findChild<QWidget*>(QString::fromLatin1(name))->focusPolicy() & Qt::TabFocus);
 }
 
 }  // namespace

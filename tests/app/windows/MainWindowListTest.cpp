@@ -1,6 +1,9 @@
 // The main window's start-up, adds (one file, several, dropped), failures, removals, moves,
 // clearing and the task slots behind the rows.
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,6 +16,7 @@
 #include <filesystem>
 
 #include "MainWindowFixture.h"
+#include "WindowTestSupport.h"
 #include "TestSupport.h"
 #include "app/windows/FileListModel.h"
 #include "runtime/FFmpegLogger.h"
@@ -113,6 +117,33 @@ TEST_F(ListTest, StartUpLayoutSelectorsHintsAndNames) {
     EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
     EXPECT_NE(widget->focusPolicy() & Qt::TabFocus, 0) << widget->objectName().toStdString();
   }
+}
+
+TEST_F(ListTest, InfoButtonDoubleClickAndThePreviewSwitch) {
+  AddThroughDialog({QString::fromStdString(MediaPath("clip.mp4"))}, false);
+  ASSERT_EQ(Window().FileList().Count(), 1);
+  auto* list = Window().findChild<QTableView*>("ListView1");
+  list->selectRow(0);
+  QStringList names;
+  auto read = [&names](QWidget* w) {
+    names << w->findChild<QLabel*>("FileNameValue")->text();
+    static_cast<QDialog*>(w)->accept();
+  };
+  WhenModal("Form9", read);
+  Click("btnInfo");
+  WhenModal("Form9", read);
+  const QRect cell = list->visualRect(Window().FileList().index(0, 1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(names, QStringList({"clip.mp4", "clip.mp4"}));
+
+  auto* preview = Window().findChild<QCheckBox*>("cbPreview");
+  EXPECT_FALSE(preview->isChecked());
+  EXPECT_FALSE(Window().Encorix1().Preview());
+  preview->click();
+  EXPECT_TRUE(Window().Encorix1().Preview());
+  preview->click();
+  EXPECT_FALSE(Window().Encorix1().Preview());
 }
 
 TEST_F(ListTest, OneFileAndSeveralFilesThroughTheDialogs) {

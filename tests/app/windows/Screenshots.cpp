@@ -19,11 +19,16 @@
 #include "app/shell/QtMainThread.h"
 #include "app/model/IniFile.h"
 #include "app/model/SystemSettings.h"
+#include "app/windows/AboutDialog.h"
+#include "app/windows/ConversionPreview.h"
 #include "app/windows/FileListModel.h"
 #include "app/windows/FormatPicker.h"
 #include "app/windows/MainWindow.h"
+#include "app/windows/MediaInfoDialog.h"
 #include "app/windows/OptionsDialog.h"
+#include "app/windows/PasswordDialog.h"
 #include "app/windows/SkinManager.h"
+#include "app/windows/UpdateDialog.h"
 #include "component/Encorix.h"
 #include "runtime/RuntimeStartup.h"
 
@@ -151,6 +156,36 @@ int main(int argc, char** argv) {
     ok &= Save(options, dir, QString::fromLatin1(shot.Name));
   }
   options.hide();
+
+  qv::app::TForm9 info(skins);
+  info.SetTexts(qv::app::CutMediaInfo(qv::app::ProbeMedia(encorix.Probe(), media)));
+  ok &= Save(info, dir, QStringLiteral("media-info"));
+  info.hide();
+  qv::app::TForm5 password(skins, dir.filePath(QStringLiteral("lock")).toStdString());
+  ok &= Save(password, dir, QStringLiteral("password"));
+  password.hide();
+  qv::app::TForm4 about(skins);
+  ok &= Save(about, dir, QStringLiteral("about"));
+  about.hide();
+  qv::app::TForm6 update(skins, iniPath);
+  ok &= Save(update, dir, QStringLiteral("update"));
+  update.hide();
+
+  // A conversion preview window with a drawn picture (a real one needs a running conversion).
+  qv::TBitmap picture;
+  picture.SetSize(320, 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      std::uint8_t* p = picture.ScanLine(y) + x * 3;
+      p[0] = static_cast<std::uint8_t>(y), p[1] = static_cast<std::uint8_t>(x * 255 / 319),
+      p[2] = static_cast<std::uint8_t>((x / 40 + y / 40) % 2 ? 220 : 40);
+    }
+  qv::app::TPreviewForm preview;
+  preview.PaintFrame(picture, 62500000);
+  QApplication::processEvents();
+  // The frame's caption is drawn by the window manager, so the shot shows the picture only.
+  ok &= SaveImage(preview.grab().toImage(), dir, QStringLiteral("conversion-preview"));
+  preview.hide();
 
   QStringList runMedia;
   for (int i = 3; i < argc; ++i) runMedia << QString::fromLocal8Bit(argv[i]);
