@@ -1,5 +1,6 @@
 #include "PassTwoCheck.h"
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,7 +72,10 @@ bool OpensInChild(AVCodecContext* ctx, const AVCodec* codec, const AVDictionary*
     lib::av_log_set_callback(&Silent);  // the logger's lock may have been held by another thread
     AVDictionary* opts = nullptr;
     lib::av_dict_copy(&opts, options, 0);
-    _exit(lib::avcodec_open2(ctx, codec, &opts) >= 0 ? 0 : 1);
+    const int code = lib::avcodec_open2(ctx, codec, &opts) >= 0 ? 0 : 1;
+    // The raw call: _exit's sanitizer hook (the leak check) would stop the world in a child
+    // that is only a copy of one thread.
+    ::syscall(SYS_exit_group, code);
   }
   // Opening reads the statistics only: a child still busy after 20 s is stuck on a lock it
   // inherited, not refusing.

@@ -2,6 +2,7 @@
 // servers and benchmarks. See ConvertUsage() and the README.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,7 +58,9 @@ void OnInterrupt(int signal) {
   gSignal.compare_exchange_strong(none, signal);
   if (++gInterrupts >= 2) {
     RemoveEmptyFreshOutputs();
-    _exit(128 + gSignal.load());
+    // The raw call: _exit's sanitizer hook (the leak check) would stop every thread from
+    // inside this handler and can hang there.
+    ::syscall(SYS_exit_group, 128 + gSignal.load());
   }
 }
 
@@ -274,6 +277,11 @@ int Run(TConvertArgs& args) {
     if (::lstat(task.Output.c_str(), &info) != 0) gFreshOutputs.push_back(task.Output);
   }
   gFreshCount = gFreshOutputs.size();
+  // A Ctrl+C may still come while the program exits, after the list is destroyed: the handler
+  // must not look at it any more.
+  struct TForgetFresh {
+    ~TForgetFresh() { gFreshCount = 0; }
+  } forgetFresh;
   InstallInterruptHandler();
   // Tasks start in list order: the first Jobs at once, then one as each ends.
   std::size_t startedCount = std::min(tasks.size(), static_cast<std::size_t>(args.Jobs));
