@@ -173,6 +173,13 @@ TEST_F(PreviewTest, DraggingTheSeekBarToItsMiddleSeeksToHalfTheFileAndPlays) {
   EXPECT_EQ(Player().State(), psResume);
   EXPECT_TRUE(WaitFor([this] { return FramePosition() >= 9000000 && FramePosition() < 13000000; }, 10000))
       << FramePosition();
+
+  // From the keyboard: a key that moves the bar seeks as a drag does.
+  bar->setFocus();
+  QTest::keyClick(bar, Qt::Key_Home);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(Panel().LastSeekTarget(), 0);
+  EXPECT_EQ(Player().State(), psResume);
 }
 
 TEST_F(PreviewTest, PngSnapshotsTakeTheSmallestFreeNumber) {
@@ -224,6 +231,12 @@ TEST_F(PreviewTest, DefaultsUnknownTypeAndTheSnapshotMenu) {
   QTest::mousePress(settings, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }, 5000));
   EXPECT_TRUE(menu->findChild<QAction*>("PictureGIF")->isChecked());
+  menu->hide();
+  // The keyboard's way: Space on the focused button, the menu under it.
+  settings->setFocus();
+  QTest::keyClick(settings, Qt::Key_Space);
+  ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }, 5000));
+  EXPECT_EQ(menu->pos(), settings->mapToGlobal(QPoint(0, settings->height())));
   menu->hide();
   menu->findChild<QAction*>("PictureJPG")->trigger();
   EXPECT_EQ(Ini().ReadString("SnapShot", "Picture", ""), "JPG");
