@@ -216,9 +216,8 @@ void TPreviewPanel::SeekBarUp() {
 }
 
 void TPreviewPanel::Image24Click() {
-  TBitmap frame;
-  // Nothing open (no row selected yet, or the file could not be opened): no picture either.
-  if (player_.State() != psStop) frame = player_.CurrentFrame();
+  // 0 by 0 without video, and with no file open.
+  const TBitmap frame = player_.CurrentFrame();
   const imaging::TImageView view{frame.Width(), frame.Height(), frame.Stride(),
                                  frame.Height() > 0 ? frame.ScanLine(0) : nullptr};
   IniFile ini(settingsFile_);

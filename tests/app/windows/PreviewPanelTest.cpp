@@ -250,6 +250,7 @@ TEST_F(PreviewTest, DefaultsUnknownTypeAndTheSnapshotMenu) {
 TEST_F(PreviewTest, AudioOnlySavesNothingAndAFolderThatCannotBeMadeIsReported) {
   const std::string shots = ScratchFolder() + "/shots";
   ASSERT_TRUE(Ini().WriteString("SnapShot", "Dir", shots));
+  Press("Image24");  // nothing open yet
   AddAndWaitPaused(Fixture("tone.mp3"), psPlay);
   Press("Image24");
   EXPECT_TRUE(fs::is_empty(shots));
