@@ -111,7 +111,8 @@ TEST_F(PreviewTest, SelectingARowShowsItsFirstPicturePausedAndTheButtonsDriveThe
 
   Press("Image3");
   EXPECT_TRUE(WaitFor([this] { return Player().State() == psResume && FramePosition() > 300000; }, 10000));
-  EXPECT_TRUE(Window().findChild<QTableView*>("ListView1")->hasFocus());
+  // The window's focus (the window itself may not be active: other tests share the server).
+  EXPECT_EQ(Window().focusWidget(), Window().findChild<QTableView*>("ListView1"));
   Press("Image4");
   EXPECT_EQ(Player().State(), psPause);
   const std::int64_t pausedAt = FramePosition();
