@@ -3,7 +3,7 @@
 # command-line program's synthetic sources. Usage: make_fixtures.sh <folder>
 set -euo pipefail
 out=$1
-stamp="$out/.complete-v12"
+stamp="$out/.complete-v13"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$out"
 cd "$out"
@@ -105,5 +105,8 @@ ff -f lavfi -i "testsrc2=size=360x288:rate=25:duration=1" -f lavfi -i "$audio:du
 # Audio beside a video stream that no decoder of the library reads (the player plays the sound).
 ff -f lavfi -i "testsrc2=size=320x200:rate=25:duration=2" -f lavfi -i "$audio:duration=2" \
    -c:v a64multi -c:a mp2 -shortest novideodecoder.nut 2>/dev/null
+# Exactly one minute of pictures, a key picture every second (the preview's seek bar).
+ff -f lavfi -i "testsrc2=size=160x120:rate=5:duration=60" -c:v libx264 -preset ultrafast -crf 35 -g 5 \
+   -pix_fmt yuv420p minute.mp4
 
 touch "$stamp"

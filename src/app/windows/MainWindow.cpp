@@ -32,6 +32,7 @@
 #include "app/windows/HelpMenu.h"
 #include "app/windows/MediaInfoDialog.h"
 #include "app/windows/OptionsDialog.h"
+#include "app/windows/PreviewPanel.h"
 #include "app/windows/ProgressDelegate.h"
 #include "app/windows/SkinMenu.h"
 #include "app/windows/UpdateDialog.h"
@@ -242,26 +243,14 @@ QWidget* TForm1::BuildListGroup() {
 }
 
 QWidget* TForm1::BuildPreviewGroup() {
-  auto* group = new QGroupBox(QString::fromUtf8("预览"));
-  group->setObjectName("kelRadioGroup3");
-  auto* layout = new QVBoxLayout(group);
-  layout->setContentsMargins(6, 6, 6, 6);
-  auto* panel = new QWidget;
-  panel->setObjectName("Panel2");
-  panel->setAccessibleName(QString::fromUtf8("预览画面"));
-  panel->setFixedSize(313, 190);
-  panel->setAutoFillBackground(true);
-  QPalette black = panel->palette();
-  black.setColor(QPalette::Window, Qt::black);
-  panel->setPalette(black);
-  layout->addWidget(panel);
-  // The seek bar and the image buttons of the preview go here.
-  auto* controls = new QWidget;
-  controls->setObjectName("PreviewControls");
-  controls->setFixedSize(313, 58);
-  layout->addWidget(controls);
-  layout->addStretch(1);
-  return group;
+  previewPanel_ = new TPreviewPanel(executableDir_, dataDir_, settingsFile_,
+                                    CurrentSettingsLocations(executableDir_).Home);
+  previewPanel_->SetDesktop(*desktop_);
+  previewPanel_->SetRowSelectedCheck([this] { return SelectedRowIndex() >= 0; });
+  connect(previewPanel_, &TPreviewPanel::LogLine, this, &TForm1::LogLine);
+  connect(previewPanel_, &TPreviewPanel::StatusText, this, [this](const QString& text) { statusBar()->showMessage(text); });
+  connect(previewPanel_, &TPreviewPanel::FocusList, this, [this] { list_->setFocus(); });
+  return previewPanel_;
 }
 
 QWidget* TForm1::BuildSettingsGroup() {
@@ -336,6 +325,7 @@ void TForm1::FormCreate() {
   concurrency_->setCurrentIndex(0);
   existing_->setCurrentIndex(0);
   ApplyState(WindowState::StartupEmpty, false);
+  previewPanel_->CheckStoredPictureType();
   GetLogger().SetOnLog([this](const void*, std::uint32_t threadId, TLogLevel level, const std::string& text) {
     FFLoggerLog(threadId, static_cast<int>(level), text);
   });
@@ -378,6 +368,7 @@ void TForm1::Button20Click() { desktop_->OpenFolder(folder_->text().toStdString(
 
 void TForm1::SetDesktopActions(IDesktopActions& desktop) {
   desktop_ = &desktop;
+  previewPanel_->SetDesktop(desktop);
   controller_->SetDesktop(desktop);
 }
 
@@ -385,6 +376,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // No question: running tasks stop, finish their outputs, and no row changes any more.
   if (!closed_) {
     closed_ = true;
+    previewPanel_->DetachEvents();
+    previewPanel_->ClosePreview();
     controller_->CloseWindow();
     GetLogger().SetOnLog(nullptr);
   }

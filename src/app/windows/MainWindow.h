@@ -37,6 +37,7 @@ class TForm6;
 class TForm7;
 class TForm8;
 class TForm9;
+class TPreviewPanel;
 class TSkinManager;
 
 class TForm1 : public QMainWindow, private IRunView {
@@ -66,6 +67,7 @@ class TForm1 : public QMainWindow, private IRunView {
   FileListModel& FileList() { return *model_; }
   QStringList LogLines() const;
   bool ListBusy() const { return listBusy_; }
+  TPreviewPanel& PreviewPanel() { return *previewPanel_; }
 
  public slots:
   void AddOneFile();  // "添加一个视频文件"
@@ -147,6 +149,7 @@ class TForm1 : public QMainWindow, private IRunView {
   TForm4* about_ = nullptr;
   TForm6* update_ = nullptr;
   QCheckBox* preview_ = nullptr;  // "转换时预览"
+  TPreviewPanel* previewPanel_ = nullptr;  // kelRadioGroup3 with FFPlayer2
   // Held while the window exists; main-thread work posted by other threads checks it first.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   bool listBusy_ = false;

@@ -21,6 +21,7 @@
 #include "app/windows/MessageBoxes.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/MainWindow.h"
+#include "app/windows/PreviewPanel.h"
 
 namespace qv::app {
 
@@ -63,6 +64,7 @@ void TForm1::BeginAdd(AddKind kind) {
   // A clip range applies to one file only.
   options_->SetCutOption(false, kind == AddKind::SingleFile);
   ResetSettings(settings_);
+  previewPanel_->DetachEvents();
 }
 
 bool TForm1::PickFormat() {
@@ -163,6 +165,7 @@ void TForm1::btnRemoveClick() {
     return;
   }
   listBusy_ = true;
+  previewPanel_->ClosePreview();
   if (model_->Row(r).State == QString::fromUtf8(kRowReady) && encorix_->TaskCount() >= model_->Count() &&
       r < encorix_->TaskCount()) {
     encorix_->RemoveTask(r);  // the row's add-time task
@@ -174,11 +177,14 @@ void TForm1::btnRemoveClick() {
   model_->Renumber();
   listBusy_ = false;
   ApplyState(WindowState::AfterRemoval, model_->Count() > 0);
+  previewPanel_->ClosePreview();
 }
 
 void TForm1::btnClearClick() {
   ResetSettings(settings_);
+  previewPanel_->DetachEvents();
   encorix_->ClearTasks();
+  previewPanel_->ClosePreview();
   model_->Clear();
   ApplyState(WindowState::Cleared, false);
   slots_->MarkAllFree();
@@ -222,11 +228,16 @@ void TForm1::SelectRow(int row) {
 }
 
 void TForm1::RowSelected() {
-  if (SelectedRowIndex() < 0) return;
+  const int row = SelectedRowIndex();
+  if (row < 0) {
+    previewPanel_->ClosePreview();
+    return;
+  }
   if (!encorix_->Working()) {
     btnRemove_->setEnabled(true);
     listRemove_->setEnabled(true);
   }
+  previewPanel_->Select(model_->Row(row).SourceFile.toStdString(), listBusy_);
 }
 
 void TForm1::ApplyState(WindowState state, bool rowsRemain) {

@@ -1,5 +1,7 @@
 // qv_screenshots OUTDIR [MEDIA_FILE [RUN_FILE...]]: renders the windows to PNG files so that anyone can look
 // at them without clicking through them (scripts/screenshots runs it).
+// qv_screenshots --preview OUTDIR MEDIA_FILE: the main window with the file's first picture in
+// its preview panel; it needs Qt's xcb platform on an X server, where the player draws.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -9,6 +11,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QPainter>
+#include <QScreen>
 #include <QTabWidget>
 #include <cstdio>
 #include <functional>
@@ -27,6 +30,7 @@
 #include "app/windows/MediaInfoDialog.h"
 #include "app/windows/OptionsDialog.h"
 #include "app/windows/PasswordDialog.h"
+#include "app/windows/PreviewPanel.h"
 #include "app/windows/SkinManager.h"
 #include "app/windows/UpdateDialog.h"
 #include "component/Encorix.h"
@@ -103,6 +107,39 @@ bool MainWindowShots(qv::app::TSkinManager& skins, const QDir& dir, const QStrin
   return ok;
 }
 
+// The main window with `media` added: the preview opens it paused on its first picture. The
+// picture is SDL's, on the X server, so the shot is the server's (a widget grab has no SDL).
+bool PreviewShots(const QDir& dir, const QString& media) {
+  const QString program = QCoreApplication::applicationDirPath();
+  const std::string ini = dir.filePath(QStringLiteral("preview.ini")).toStdString();
+  QFile::remove(QString::fromStdString(ini));
+  qv::app::IniFile(ini).WriteString(qv::app::kOutPathSection, qv::app::kOutPathKey,
+                                     dir.filePath(QStringLiteral("out")).toStdString());
+  qv::app::TSkinManager skins(ini, program);
+  qv::app::TForm1 window(skins, program.toStdString(), program.toStdString(), ini);
+  window.show();
+  ClickThroughPicker(513);
+  window.AddDroppedFiles({media});
+  qv::TFFPlayer& player = window.PreviewPanel().FFPlayer2();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 15000 && player.State() != qv::psPause) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  // A moment for the picture to reach the server.
+  while (clock.elapsed() < 16000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  if (player.State() != qv::psPause) {
+    std::printf("FAILED the preview did not open: %s\n", player.LastError().c_str());
+    return false;
+  }
+  QScreen* screen = window.screen();
+  bool ok = SaveImage(screen->grabWindow(window.winId()).toImage(), dir, QStringLiteral("main-window-preview"));
+  QWidget* group = &window.PreviewPanel();
+  const QRect area(group->mapTo(&window, QPoint(0, 0)), group->size());
+  const QImage panel = screen->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+  ok &= SaveImage(panel.scaled(panel.size() * 2), dir, QStringLiteral("preview-panel-2x"));
+  window.close();
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,11 +147,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qv_screenshots OUTDIR [MEDIA_FILE]\n");
     return 2;
   }
+  const bool previewOnly = std::string(argv[1]) == "--preview";
+  if (previewOnly && argc < 4) {
+    std::fprintf(stderr, "usage: qv_screenshots --preview OUTDIR MEDIA_FILE\n");
+    return 2;
+  }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qv::TRuntimeStartup startup;
   QApplication app(argc, argv);
   qv::app::PrepareApplication(app);
   qv::app::TQtMainThread mainThread;
+  if (previewOnly) {
+    QDir dir(QString::fromLocal8Bit(argv[2]));
+    dir.mkpath(QStringLiteral("."));
+    return PreviewShots(dir, QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+  }
 
   QDir dir(QString::fromLocal8Bit(argv[1]));
   dir.mkpath(QStringLiteral("."));

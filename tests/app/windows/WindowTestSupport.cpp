@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/shell/AppEnvironment.h"
+#include "TestSupport.h"
 #include "app/shell/QtMainThread.h"
 
 namespace qv::test {
@@ -25,6 +26,7 @@ class QtEnvironment : public ::testing::Environment {
   void SetUp() override {
     // Offscreen unless the caller chose a platform (xcb under Xvfb, for a real X window).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb") UseXvfbDisplay();
     static int argc = 1;
     static char name[] = "app_window_tests";
     static char* argv[] = {name, nullptr};
