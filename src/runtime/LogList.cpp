@@ -1,5 +1,7 @@
 #include "LogList.h"
 
+#include <new>
+
 namespace qv::detail {
 
 std::vector<std::string> TLogList::Append(std::uint32_t threadId, const std::string& prefix,
@@ -31,8 +33,11 @@ size_t TLogList::ItemCount() const {
 }
 
 TLogList& LogList() {
-  static TLogList list;
-  return list;
+  // Never destroyed: a thread that ends while the program exits (a detached notice, a
+  // library's worker) still drops its item after static destructors have begun.
+  alignas(TLogList) static unsigned char storage[sizeof(TLogList)];
+  static TLogList* const list = ::new (storage) TLogList;
+  return *list;
 }
 
 }  // namespace qv::detail

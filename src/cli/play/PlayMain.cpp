@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -142,6 +143,8 @@ int Run(const TPlayArgs& args) {
 }  // namespace qv::cli
 
 int main(int argc, char** argv) {
+  // The user's locale decides how file names are passed to the libraries (UTF-8 names plainly).
+  std::setlocale(LC_ALL, "");
   qv::TRuntimeStartup startup;
   struct sigaction sa{};
   sa.sa_handler = qv::cli::OnSignal;
