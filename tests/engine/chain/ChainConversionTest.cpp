@@ -411,7 +411,8 @@ TEST_F(ChainConversionTest, PreviewBitmapsComeNoMoreOftenThanTheInterval) {
   ASSERT_GE(shown.size(), 1u);
   EXPECT_LT(shown.size(), static_cast<std::size_t>(encoded));
   EXPECT_EQ(pts.front(), 0);
-  EXPECT_LT(pts.back(), 2000000);
+  // The 51st picture the rate rule sometimes lets through (see the count above) starts at 2 s.
+  EXPECT_LE(pts.back(), 2000000);
   for (std::size_t i = 1; i < shown.size(); ++i) {
     EXPECT_GT(shown[i] - shown[i - 1], 20000) << i;
     EXPECT_GT(frames[i], frames[i - 1]);
