@@ -6,7 +6,14 @@
 
 namespace qv::app {
 
-TUpdateDownload::TUpdateDownload(QObject* parent) : QObject(parent) {}
+TUpdateDownload::TUpdateDownload(QObject* parent) : QObject(parent) {
+  deadline_.setSingleShot(true);
+  connect(&deadline_, &QTimer::timeout, this, [this] {
+    if (!reply_ || !failure_.isEmpty()) return;
+    failure_ = QStringLiteral("no whole answer within %1 ms").arg(timeLimitMs_);
+    reply_->abort();  // emits finished
+  });
+}
 
 TUpdateDownload::~TUpdateDownload() {
   if (reply_) {
@@ -35,13 +42,14 @@ bool TUpdateDownload::Start(const QUrl& url, const QString& file, Done done) {
     return true;
   }
   QNetworkRequest request(url);
-  request.setTransferTimeout(kTimeLimitMs);
+  request.setTransferTimeout(timeLimitMs_);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::NoLessSafeRedirectPolicy);
   reply_ = network_.get(request);
   reply_->setReadBufferSize(kSizeLimit + 1);
   connect(reply_, &QNetworkReply::readyRead, this, &TUpdateDownload::ReadSome);
   connect(reply_, &QNetworkReply::finished, this, &TUpdateDownload::Finish);
+  deadline_.start(timeLimitMs_);
   return true;
 }
 
@@ -62,6 +70,7 @@ void TUpdateDownload::ReadSome() {
 void TUpdateDownload::Finish() {
   QNetworkReply* reply = reply_;
   if (!reply) return;
+  deadline_.stop();
   if (failure_.isEmpty() && reply->error() == QNetworkReply::NoError) ReadSome();
   QString reason = failure_;
   if (reason.isEmpty() && reply->error() != QNetworkReply::NoError) reason = reply->errorString();

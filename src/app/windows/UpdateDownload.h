@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -31,6 +32,9 @@ class TUpdateDownload : public QObject {
   // is not http or https fails at once. False when a download is already running.
   bool Start(const QUrl& url, const QString& file, Done done);
   bool Running() const { return reply_ != nullptr; }
+  // The limit for the whole download (tests shorten it); a server that keeps sending a byte
+  // now and then is cut off as well as one that goes silent.
+  void SetTimeLimit(int ms) { timeLimitMs_ = ms; }
 
  private:
   void ReadSome();
@@ -42,6 +46,8 @@ class TUpdateDownload : public QObject {
   std::unique_ptr<QSaveFile> file_;
   Done done_;
   QString failure_;  // set when we aborted the reply ourselves
+  QTimer deadline_;
+  int timeLimitMs_ = kTimeLimitMs;
 };
 
 }  // namespace qv::app

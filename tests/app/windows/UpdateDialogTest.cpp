@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <fstream>
 #include <vector>
 
 #include "WindowTestSupport.h"
@@ -18,6 +20,7 @@
 #include "app/windows/DesktopOpen.h"
 #include "app/windows/HelpMenu.h"
 #include "app/windows/UpdateDialog.h"
+#include "app/windows/UpdateDownload.h"
 
 namespace qv::app {
 namespace {
@@ -179,6 +182,41 @@ TEST_F(UpdateDialogTest, FailuresKeepTheOldListAndSayConnectionFailed) {
     EXPECT_EQ(Status(), failed);
     EXPECT_FALSE(DownloadEnabled());
   }
+  EXPECT_EQ(IniFile(list).ReadString("version", "new", ""), "1.63");
+}
+
+// A server that never stops sending a byte now and then is cut off by the whole-download limit,
+// not only one that goes silent; the old list stays.
+TEST_F(UpdateDialogTest, ATricklingServerIsCutOffAtTheTimeLimit) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  QTimer drip;
+  std::vector<QTcpSocket*> sockets;
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* socket = server.nextPendingConnection()) {
+      sockets.push_back(socket);
+      socket->write("HTTP/1.1 200 OK\r\nContent-Length: 60000\r\n\r\n[version]\n");
+    }
+  });
+  QObject::connect(&drip, &QTimer::timeout, [&] {
+    for (QTcpSocket* socket : sockets) socket->write("x");
+  });
+  drip.start(50);
+  const std::string list = folder_ + "/trickle.ini";
+  { std::ofstream(list) << "[version]\nnew=1.63\n"; }
+  TUpdateDownload download;
+  download.SetTimeLimit(600);
+  bool ended = false, ok = true;
+  QString reason;
+  ASSERT_TRUE(download.Start(QUrl(QStringLiteral("http://127.0.0.1:%1/u.ini").arg(server.serverPort())),
+                             QString::fromStdString(list), [&](bool good, const QString& why) {
+                               ended = true;
+                               ok = good;
+                               reason = why;
+                             }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(reason.contains(QStringLiteral("600 ms"))) << reason.toStdString();
   EXPECT_EQ(IniFile(list).ReadString("version", "new", ""), "1.63");
 }
 
