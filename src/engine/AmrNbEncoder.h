@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/LibraryEntries.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 
@@ -38,10 +39,7 @@ class TAmrNbEncoder {
   void Encode(const AVFrame* frame, AVPacket* packet);
 
  private:
-  struct TStateFree {
-    void operator()(void* state) const { lib::Encoder_Interface_exit(state); }
-  };
-  std::unique_ptr<void, TStateFree> state_;
+  AmrNbStatePtr state_;
   Mode mode_;
 };
 

@@ -39,10 +39,7 @@ void TTranscoder::MakeResampler(TOutputRun& o, const AVFrame* frame) {
     lib::av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
   else if (lib::av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0)
     throw FFmpegException("Out of memory");
-  struct TLayoutFree {
-    AVChannelLayout* l;
-    ~TLayoutFree() { lib::av_channel_layout_uninit(l); }
-  } freeLayout{&inLayout};
+  const ChannelLayoutContentsPtr freeLayout(&inLayout);
   SwrContext* swr = nullptr;
   if (lib::swr_alloc_set_opts2(&swr, const_cast<AVChannelLayout*>(&enc->ch_layout), enc->sample_fmt, enc->sample_rate,
                                &inLayout, format,

@@ -8,7 +8,7 @@
 
 #include "Bitmap.h"
 #include "FrameHookAbi.h"
-#include "LibraryPtr.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 

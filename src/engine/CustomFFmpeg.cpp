@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "runtime/CodecLock.h"
 #include "runtime/FFmpegLoader.h"
 #include "runtime/FFmpegLogger.h"
 #include "runtime/LibraryIO.h"
@@ -26,13 +25,6 @@ void Guarded(TCustomFFmpeg* job, void (TCustomFFmpeg::*record)(const std::string
 }
 
 }  // namespace
-
-void TCodecContextFree::operator()(AVCodecContext* ctx) const {
-  TCodecLockGuard lock;
-  lib::avcodec_free_context(&ctx);
-}
-
-void TInputFileClose::operator()(AVFormatContext* ctx) const { LibraryCloseInput(&ctx); }
 
 TCustomFFmpeg::TCustomFFmpeg(int maxFiles) : maxFiles_(maxFiles) {
   if (maxFiles < 1 || maxFiles > kMaxFilesLimit)

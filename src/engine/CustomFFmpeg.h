@@ -17,7 +17,7 @@
 #include "FFmpegException.h"
 #include "FrameChain.h"
 #include "InputStream.h"
-#include "LibraryPtr.h"
+#include "runtime/LibraryPtr.h"
 #include "ManualResetEvent.h"
 #include "OptionHolders.h"
 #include "OutputStream.h"
@@ -64,12 +64,6 @@ struct TOutputSlot {
   bool Created = false;    // it did not exist before
   bool RemoveAfterRun = false;  // the run failed having written nothing into a file it created
 };
-
-// Input and output contexts are closed through LibraryIO.
-struct TInputFileClose {
-  void operator()(AVFormatContext* ctx) const;
-};
-using InputContextPtr = std::unique_ptr<AVFormatContext, TInputFileClose>;
 
 // Where a run is; the stages follow one another in this order.
 enum TRunStage { rsIdle, rsSetup, rsLoop, rsDrain, rsTrailer, rsEnded };

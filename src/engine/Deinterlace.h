@@ -5,7 +5,7 @@
 // frame chain (one picture in, the same picture out) cannot wait for.
 #pragma once
 
-#include "LibraryPtr.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 

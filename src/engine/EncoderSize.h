@@ -3,7 +3,7 @@
 // keeps the source's size would otherwise end without a file.
 #pragma once
 
-#include "LibraryPtr.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 

@@ -2,15 +2,11 @@
 
 #include <memory>
 
+#include "runtime/LibraryPtr.h"
 #include "runtime/StringFormat.h"
 
 namespace qv {
 namespace {
-
-struct TInOutFree {
-  void operator()(AVFilterInOut* io) const { lib::avfilter_inout_free(&io); }
-};
-using InOutPtr = std::unique_ptr<AVFilterInOut, TInOutFree>;
 
 std::string ErrorText(int error) {
   char text[128] = {};
@@ -31,8 +27,8 @@ int Append(AVFilterGraph* graph, AVFilterContext** last, const char* filter, con
   return 0;
 }
 
-InOutPtr Open(const char* name, AVFilterContext* ctx) {
-  InOutPtr io(lib::avfilter_inout_alloc());
+FilterInOutPtr Open(const char* name, AVFilterContext* ctx) {
+  FilterInOutPtr io(lib::avfilter_inout_alloc());
   if (!io) return io;
   io->name = lib::av_strdup(name);
   io->filter_ctx = ctx;

@@ -22,7 +22,7 @@
 #include "CustomHook.h"
 #include "Deinterlace.h"
 #include "FrameHookLibrary.h"
-#include "LibraryPtr.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "LibraryPtr.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 

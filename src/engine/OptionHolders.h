@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LibraryPtr.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "LibraryPtr.h"
+#include "runtime/LibraryPtr.h"
 #include "VideoResample.h"
 
 namespace qv {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "LibraryPtr.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 

@@ -9,10 +9,6 @@ namespace {
 constexpr std::size_t kSubtitleBufferSize = 1048576;
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 
-struct TSubtitleFree {
-  void operator()(AVSubtitle* s) const { lib::avsubtitle_free(s); }
-};
-
 }  // namespace
 
 int TTranscoder::DecodeSubtitle(TInputRun& in, int inputIndex, const AVPacket* packet) {
@@ -21,7 +17,7 @@ int TTranscoder::DecodeSubtitle(TInputRun& in, int inputIndex, const AVPacket* p
   const int r = lib::avcodec_decode_subtitle2(in.Decoder, &subtitle, &got, const_cast<AVPacket*>(packet));
   if (r < 0) return -1;
   if (got == 0) return 0;
-  std::unique_ptr<AVSubtitle, TSubtitleFree> owner(&subtitle);
+  SubtitleContentsPtr owner(&subtitle);
   in.In->Pts = packet->pts != AV_NOPTS_VALUE
                    ? lib::av_rescale_q(packet->pts, in.In->Stream->time_base, kMicroseconds)
                    : in.In->Pts;

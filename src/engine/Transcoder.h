@@ -12,7 +12,6 @@
 
 #include "AmrNbEncoder.h"
 #include "CustomFFmpeg.h"
-#include "RunPointers.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FilterGraph.h"
-#include "LibraryPtr.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 
