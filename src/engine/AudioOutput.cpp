@@ -113,12 +113,12 @@ void TTranscoder::Resample(TOutputRun& o, const AVFrame* frame, int skip) {
 void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) {
   AVCodecContext* enc = o.Encoder;
   TOutputStream& out = *o.Out;
-  // 1 to 3: libswresample does resampling, layout and format in one.
+  // libswresample does resampling, layout and format in one.
   if (!o.Resampler || o.InFormat != frame->format || o.InRate != frame->sample_rate ||
       lib::av_channel_layout_compare(&o.InLayout, &frame->ch_layout) != 0)
     MakeResampler(o, frame);
 
-  // 4.
+  // Sync: drop or pad samples where the stream's position and the input's clock part.
   TInputStream& sync = *inputs_[o.SyncSource].In;
   const int rate = enc->sample_rate;
   const std::int64_t buffered =
@@ -161,9 +161,9 @@ void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) 
       if (skip >= frame->nb_samples) return;
     }
   }
-  // 5, 6.
+  // Into the FIFO through the resampler,
   Resample(o, frame, skip);
-  // 7, 8.
+  // then out of it in encoder frames.
   EncodeFifo(o, false);
 }
 

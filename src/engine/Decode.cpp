@@ -33,7 +33,7 @@ void ScaleSamples(AVFrame* frame, int volume, int planes, int perPlane) {
 int TTranscoder::ProcessPacket(TInputRun& in, int inputIndex, AVPacket* packet) {
   TInputStream& s = *in.In;
   const AVStream* st = s.Stream;
-  // 1.
+  // The stream's clock from the packet's decoding time.
   if (s.NextPts == AV_NOPTS_VALUE) s.NextPts = s.Pts;
   if (packet != nullptr && packet->dts != AV_NOPTS_VALUE)
     s.NextPts = s.Pts = lib::av_rescale_q(packet->dts, st->time_base, kMicroseconds);
@@ -55,7 +55,7 @@ int TTranscoder::ProcessPacket(TInputRun& in, int inputIndex, AVPacket* packet) 
     return 0;
   }
 
-  // 2. Send/receive replaces the old per-packet decode calls: a packet may give none, one or
+  // Send/receive replaces the old per-packet decode calls: a packet may give none, one or
   // several frames, and the end of input is an empty packet that drains the decoder.
   switch (st->codecpar->codec_type) {
     case AVMEDIA_TYPE_VIDEO:
@@ -114,23 +114,23 @@ void TTranscoder::HandleFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
   if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
     in.Quality = frame->quality;
     s.NextPts = s.Pts + PictureDuration(in.Decoder, st, frame->repeat_pict);
-    // 3.
+    // Pictures go through the frame chain first.
     picture = job_.EnterFrameChain(frame, s.Pts);
     if (picture == nullptr) return;
   } else {
     if (frame->sample_rate > 0)
       s.NextPts = s.Pts + static_cast<std::int64_t>(frame->nb_samples) * 1000000 / frame->sample_rate;
-    // 4.
+    // Sound gets the volume.
     picture = ApplyVolume(in, frame);
   }
-  // 5, 6.
+  // Real-time pacing, then frames before the start time are dropped.
   RateEmulation(in);
   if (p_.StartTime != 0 && s.Pts < p_.StartTime) return;
   PassFrame(in, inputIndex, picture);
 }
 
 void TTranscoder::PassFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
-  // 7.
+  // Every output stream encoding from this input.
   for (TOutputRun& o : outputs_) {
     if (o.Source != inputIndex || !o.Out->EncodingNeeded) continue;
     switch (o.Encoder->codec_type) {

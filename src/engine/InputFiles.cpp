@@ -78,7 +78,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     }
   } consumed{pending_};
 
-  // 1. The forced format.
+  // The forced format.
   const AVInputFormat* format = nullptr;
   if (!pending_.FormatName.empty()) {
     format = lib::av_find_input_format(pending_.FormatName.c_str());
@@ -87,11 +87,11 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     pending_.FormatName.clear();
   }
 
-  // 2. The context, ours until the open succeeds.
+  // The context, ours until the open succeeds.
   FormatContextPtr fresh(lib::avformat_alloc_context());
   if (!fresh) throw FFmpegException("avformat_alloc_context failed");
 
-  // 3. What a raw demuxer cannot read from the file; other demuxers leave these unused.
+  // What a raw demuxer cannot read from the file; other demuxers leave these unused.
   DictionaryPtr parameters;
   SetEntry(parameters, "sample_rate", std::to_string(pending_.AudioSampleRate));
   SetEntry(parameters, "channels", std::to_string(pending_.AudioChannels));
@@ -108,7 +108,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     GetLogger().Log(this, llWarning, "%s: some generic options were not accepted by the input",
                     fileName.c_str());
 
-  // 4. Decoders forced by name.
+  // Decoders forced by name.
   const AVCodec* forced[3] = {};
   const struct {
     const std::string* Name;
@@ -130,7 +130,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   ic->flags |= AVFMT_FLAG_NONBLOCK;
   if (pending_.PgmYuvCompatibility) ic->video_codec_id = AV_CODEC_ID_PGMYUV;
 
-  // 6. The open; the library frees the context when it fails.
+  // The open; the library frees the context when it fails.
   const std::string libraryName = ToLibraryFileName(fileName);
   ic = fresh.release();
   AVDictionary* rawParameters = parameters.release();
@@ -142,7 +142,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   }
   InputContextPtr input(ic);
 
-  // 7. Program selection.
+  // Program selection.
   const int wantedProgram = pending_.ProgramId;
   pending_.ProgramId = 0;
   if (wantedProgram != 0 && !SelectProgram(ic, wantedProgram)) {
@@ -150,7 +150,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     return false;
   }
 
-  // 8. Looping an input is the loop's business: the format context no longer has a flag.
+  // Looping an input is the loop's business: the format context no longer has a flag.
   {
     TCodecLockGuard lock;
     r = lib::avformat_find_stream_info(ic, nullptr);
@@ -164,7 +164,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   // to their programs too.
   if (wantedProgram != 0) SelectProgram(ic, wantedProgram);
 
-  // 9. The seek to the start time.
+  // The seek to the start time.
   std::int64_t timestamp = pending_.StartTime;
   if (ic->start_time != AV_NOPTS_VALUE) timestamp += ic->start_time;
   if (pending_.StartTime != 0) {
@@ -177,7 +177,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     RewindAfterAnalysis(ic);
   pending_.StartTime = 0;
 
-  // 10. The streams.
+  // The streams.
   const auto firstStream = inputStreams_.size();
   try {
     ReadInputStreams(ic, inputCount_);
@@ -186,7 +186,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     throw;
   }
 
-  // 11.
+  // The total duration, the input's timestamp offset and the listing.
   if (ic->duration != AV_NOPTS_VALUE && ic->duration > totalDuration_) totalDuration_ = ic->duration;
   inputTsOffset_[inputCount_] = pending_.InputTsOffset - (pending_.CopyTs ? 0 : timestamp);
   if (pending_.Verbose >= 0) lib::av_dump_format(ic, inputCount_, libraryName.c_str(), 0);

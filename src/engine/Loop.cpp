@@ -113,7 +113,7 @@ int TTranscoder::ChooseInput() {
 }
 
 bool TTranscoder::Iteration() {
-  // 1, 2.
+  // The input whose streams lag most.
   const int file = ChooseInput();
   if (file < 0) {
     if (job_.joinMode_ || noPacketCount_ == 0) return false;
@@ -122,12 +122,12 @@ bool TTranscoder::Iteration() {
     lib::av_usleep(10000);
     return true;
   }
-  // 3.
+  // The file size limit.
   if (p_.FileSizeLimit != 0) {
     AVIOContext* pb = job_.outputFiles_[0].Context->pb;
     if (pb != nullptr && lib::avio_seek(pb, 0, SEEK_CUR) >= static_cast<std::int64_t>(p_.FileSizeLimit)) return false;
   }
-  // 4.
+  // The next packet.
   AVFormatContext* ic = job_.inputFiles_[file].get();
   AVPacket* pkt = packet_.get();
   const int r = lib::av_read_frame(ic, pkt);
@@ -143,7 +143,7 @@ bool TTranscoder::Iteration() {
     if (job_.joinMode_) return SwitchSegment(file);
     return true;
   }
-  // 5.
+  // A packet read: every input may be tried again.
   noPacket_.assign(noPacket_.size(), false);
   noPacketCount_ = 0;
   struct TUnref {
@@ -153,7 +153,7 @@ bool TTranscoder::Iteration() {
   if (p_.PacketDump)
     lib::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, p_.HexDump ? 1 : 0, ic->streams[pkt->stream_index]);
 
-  // 6.
+  // The stream it belongs to.
   const int first = firstInputOf_[file];
   if (first < 0 || pkt->stream_index < 0 || static_cast<unsigned>(pkt->stream_index) >= ic->nb_streams) return true;
   const int index = first + pkt->stream_index;
@@ -166,7 +166,7 @@ bool TTranscoder::Iteration() {
   AVStream* st = in.In->Stream;
   NotePacketRead(file, pkt, st);
 
-  // 7.
+  // The input's timestamp offset and scale.
   const std::int64_t offset = lib::av_rescale_q(job_.inputTsOffset_[file], AVRational{1, AV_TIME_BASE}, st->time_base);
   if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
   if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
@@ -175,7 +175,7 @@ bool TTranscoder::Iteration() {
     if (pkt->dts != AV_NOPTS_VALUE) pkt->dts = std::llround(pkt->dts * scale);
     if (pkt->pts != AV_NOPTS_VALUE) pkt->pts = std::llround(pkt->pts * scale);
   }
-  // 8.
+  // Timestamp discontinuities of formats that allow them.
   if (pkt->dts != AV_NOPTS_VALUE && in.In->NextPts != AV_NOPTS_VALUE && (ic->iformat->flags & AVFMT_TS_DISCONT) != 0 &&
       !p_.CopyTs) {
     const std::int64_t dtsUs = lib::av_rescale_q(pkt->dts, st->time_base, AVRational{1, AV_TIME_BASE});
@@ -190,13 +190,13 @@ bool TTranscoder::Iteration() {
                         static_cast<long long>(job_.inputTsOffset_[file]));
     }
   }
-  // 9.
+  // Past the recording time the stream ends.
   if (p_.RecordingTime != INT64_MAX && pkt->pts != AV_NOPTS_VALUE &&
       lib::av_compare_ts(pkt->pts, st->time_base, p_.RecordingTime + p_.StartTime, AVRational{1, AV_TIME_BASE}) >= 0) {
     in.In->PastRecordingTime = true;
     return true;
   }
-  // 10.
+  // Decode it, or copy it.
   if (ProcessPacket(in, index, pkt) < 0) {
     const std::string text = Format("Error while decoding stream #%d.%d (%s)", file, pkt->stream_index,
                                     TypeName(st->codecpar->codec_type));
@@ -204,7 +204,7 @@ bool TTranscoder::Iteration() {
     if (p_.ExitOnError) throw FFmpegException(text);
     if (p_.Verbose >= 0) GetLogger().Log(&job_, llVerbose, "%s", text.c_str());
   }
-  // 12.
+  // Progress now and then.
   const std::int64_t now = lib::av_gettime();
   if (now - lastReport_ > job_.ProgressInterval) {
     lastReport_ = now;
@@ -214,7 +214,7 @@ bool TTranscoder::Iteration() {
 }
 
 bool TTranscoder::SwitchSegment(int file) {
-  // 1. The decoders of this segment give what they still hold.
+  // The decoders of this segment give what they still hold.
   for (std::size_t i = 0; i < inputs_.size(); ++i) {
     TInputRun& in = inputs_[i];
     if (in.In->FileIndex != file || !in.In->DecodingNeeded || in.Drained) continue;
@@ -222,12 +222,12 @@ bool TTranscoder::SwitchSegment(int file) {
     lib::avcodec_flush_buffers(in.Decoder);
     in.Drained = true;
   }
-  // 2, 3. The encoders go on across segments: a drained encoder of this library cannot be
+  // The encoders go on across segments: a drained encoder of this library cannot be
   // flushed or reopened without starting a new stream in the middle of the file, so the
   // segments feed one encoder each and the sync positions and frame numbers simply
   // continue (the stream records are shared by the segments).
   if (file >= job_.inputCount_ - 1) return false;
-  // 4.
+  // The next segment starts where the outputs stand.
   double latest = 0.0;
   for (const TOutputRun& o : outputs_) latest = std::max(latest, Position(o));
   job_.inputTsOffset_[file + 1] += std::llround(latest * 1000000.0);

@@ -156,7 +156,7 @@ void TCustomFFmpeg::DropOutputStreams(int fileIndex) {
 int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
   RequireLibraries();
   if (!holders_) throw FFmpegException("The job's options are not reset");
-  // 1.
+  // Join mode takes one output only.
   if (joinMode_) {
     lastError_ = "Cannot join more than one output file.";
     return -1;
@@ -168,7 +168,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
     return -1;
   }
 
-  // 2, 3. The muxer, then its context.
+  // The muxer, then its context.
   pending_.UseFilterGraph = !pending_.VideoFilters.empty();
   const AVOutputFormat* format = nullptr;
   if (!pending_.FormatName.empty()) {
@@ -186,7 +186,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
       return -1;
     }
   }
-  // 4. The whole name is kept: a cut one would write to another file.
+  // The whole name is kept: a cut one would write to another file.
   const std::string libraryName = ToLibraryFileName(fileName);
   AVFormatContext* raw = nullptr;
   if (lib::avformat_alloc_output_context2(&raw, format, nullptr, libraryName.c_str()) < 0 || raw == nullptr)
@@ -197,9 +197,9 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
   oc->io_close2 = CloseByName;
   const int fileIndex = outputCount_;
 
-  // 5. A live feed from an "ffm" server is not possible: this library generation has no ffm.
+  // A live feed from an "ffm" server is not possible: this library generation has no ffm.
 
-  // 6. The kinds of stream.
+  // The kinds of stream.
   // A sound container gets video only when it is asked for.
   bool useVideo = pending_.VideoStreamCopy || !pending_.VideoCodecName.empty() ||
                   (format->video_codec != AV_CODEC_ID_NONE && !AudioOnlyContainer(format));
@@ -232,7 +232,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
   useAudio &= !pending_.AudioDisable;
   useSubtitle &= !pending_.SubtitleDisable;
 
-  // 7. The streams.
+  // The streams.
   const struct {
     bool Use;
     void (TCustomFFmpeg::*Create)(AVFormatContext*, int);
@@ -252,14 +252,14 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
     }
   }
 
-  // 8. Metadata: the first of several entries with one key wins.
+  // Metadata: the first of several entries with one key wins.
   if (pending_.RecordTimestamp != 0)
     lib::av_dict_set(&oc->metadata, "creation_time", CreationTime(pending_.RecordTimestamp).c_str(), 0);
   for (auto it = pending_.Metadata.rbegin(); it != pending_.Metadata.rend(); ++it)
     lib::av_dict_set(&oc->metadata, it->first.c_str(), it->second.c_str(), 0);
   pending_.Metadata.clear();
 
-  // 9. The slot.
+  // The slot.
   TOutputSlot& slot = outputFiles_[fileIndex];
   slot.Owned = std::move(owned);
   slot.Context = oc;
@@ -271,14 +271,14 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
     outputCount_ = fileIndex;
   };
 
-  // 10.
+  // A numbered image sequence needs a number pattern in its name.
   if ((format->flags & AVFMT_NEEDNUMBER) != 0 && lib::av_filename_number_test(libraryName.c_str()) == 0) {
     lastError_ = fileName + ": " + OpenErrorText(AVERROR(EDOM));
     removeSlot();
     return -1;
   }
 
-  // 11. An existing file is overwritten, but only when the run starts (OpenOutputIO): a task
+  // An existing file is overwritten, but only when the run starts (OpenOutputIO): a task
   // that never runs leaves no empty file behind. What would stop the open is found now.
   if ((format->flags & AVFMT_NOFILE) == 0) {
     slot.LibraryName = libraryName;
@@ -295,9 +295,9 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
     }
   }
 
-  // 12. The muxer's parameters are checked when its header is written.
+  // The muxer's parameters are checked when its header is written.
 
-  // 13. Muxing delays; the preload is a private option of the MPEG muxers now, and the loop
+  // Muxing delays; the preload is a private option of the MPEG muxers now, and the loop
   // count one of the GIF muxer.
   oc->max_delay = static_cast<int>(pending_.MuxMaxDelay * AV_TIME_BASE);
   SetMuxerOption(oc, "preload", static_cast<std::int64_t>(pending_.MuxPreload * AV_TIME_BASE));
@@ -323,7 +323,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
   }
   streamIdMap_.fill(0);
 
-  // 14. Join: slot k belongs to input k, all writing the first slot's file.
+  // Join: slot k belongs to input k, all writing the first slot's file.
   if (join && inputCount_ > 1) {
     joinMode_ = true;
     std::int64_t sum = 0;

@@ -29,7 +29,7 @@ std::int64_t TTranscoder::OutputSize() const {
 }
 
 void TTranscoder::Report(int inputIndex, bool last) {
-  // 1, 2.
+  // The size written and the video figures.
   const std::int64_t size = OutputSize();
   int frameNumber = -1, fps = -1;
   float quantizer = -1.0f;
@@ -37,7 +37,7 @@ void TTranscoder::Report(int inputIndex, bool last) {
   std::string text;
   text.reserve(1024);
   bool firstVideo = true;
-  // 3.
+  // The figures of each output stream.
   for (const TOutputRun& o : outputs_) {
     const bool encoding = o.Out->EncodingNeeded;
     const float q = encoding ? static_cast<float>(o.CodedQuality) / FF_QP2LAMBDA : -1.0f;
@@ -81,7 +81,7 @@ void TTranscoder::Report(int inputIndex, bool last) {
   }
   // No stream has written anything yet: the time is the smallest, not the starting value.
   if (t >= 1e10 || t < 0.01) t = 0.01;
-  // 4.
+  // Size, time and bitrate.
   if (job_.DoProgress || p_.Verbose > 0 || last) {
     const float bitRate = static_cast<float>(size * 8 / t / 1000);
     text += Format("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", size / 1024.0, t, bitRate);
@@ -97,7 +97,7 @@ void TTranscoder::Report(int inputIndex, bool last) {
     else if (p_.Verbose >= 0)
       GetLogger().Log(&job_, llVerbose, "%s", text.c_str());
   }
-  // 5. With nothing encoded the overhead is reported as 0 instead of dividing by zero.
+  // Final statistics; with nothing encoded the overhead is 0 instead of a division by zero.
   if (last && p_.Verbose >= 0) {
     const double total = videoBytes_ + audioBytes_ + extraBytes_;
     const double overhead = total > 0 ? 100.0 * (static_cast<double>(size) - total) / total : 0.0;

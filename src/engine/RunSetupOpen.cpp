@@ -1,4 +1,4 @@
-// Run-start setup, steps 5 to 11: encoders and decoders, initial timestamps, metadata
+// Run-start setup: encoders and decoders, initial timestamps, metadata
 // maps, chapters, headers and the stream-mapping listing.
 #include <algorithm>
 #include <mutex>
@@ -36,7 +36,7 @@ int OpenCodec(AVCodecContext* ctx, const AVCodec* codec, const DictionaryPtr& op
 }  // namespace
 
 void TTranscoder::OpenEncoders() {
-  // 5. In join mode the streams of every segment are the first segment's: one encoder each.
+  // Encoders; in join mode the streams of every segment are the first segment's: one each.
   for (std::size_t i = 0; i < outputs_.size(); ++i) {
     TOutputRun& o = outputs_[i];
     if (!o.Out->EncodingNeeded) continue;
@@ -96,7 +96,7 @@ void TTranscoder::OpenEncoders() {
 }
 
 void TTranscoder::OpenDecoders() {
-  // 6.
+  // Decoders.
   for (TInputRun& in : inputs_)
     if (in.In->DecodingNeeded && in.Decoder == nullptr) OpenDecoder(in);
 }
@@ -116,7 +116,7 @@ void TTranscoder::OpenDecoder(TInputRun& in) {
 }
 
 void TTranscoder::InitialTimestamps() {
-  // 7.
+  // Each input stream's first timestamps.
   for (TInputRun& in : inputs_) {
     const AVStream* st = in.In->Stream;
     const AVRational rate = st->avg_frame_rate;
@@ -130,7 +130,7 @@ void TTranscoder::InitialTimestamps() {
 }
 
 void TTranscoder::MapMetadata() {
-  // 8. The libraries translate generic keys themselves: nothing to convert between tables.
+  // Metadata maps; the libraries translate generic keys themselves.
   for (const TMetaDataMap& m : job_.metaDataMaps_) {
     if (m.OutFile < 0 || m.OutFile >= job_.outputCount_)
       throw FFmpegException(Format("Invalid output file index %d map_meta_data(%d,%d)", m.OutFile, m.OutFile, m.InFile));
@@ -142,7 +142,7 @@ void TTranscoder::MapMetadata() {
 }
 
 void TTranscoder::CopyChapters() {
-  // 9.
+  // Chapters of the inputs.
   const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
   for (int i = 0; i < job_.inputCount_; ++i) {
     const AVFormatContext* ic = job_.inputFiles_[i].get();
@@ -201,7 +201,7 @@ void TTranscoder::SetUpBitstreamFilters(TOutputRun& o) {
 }
 
 void TTranscoder::WriteHeaders() {
-  // 10.
+  // Headers.
   const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
   bool allRtp = true;
   for (int f = 0; f < outputs; ++f) {
@@ -229,7 +229,7 @@ void TTranscoder::WriteHeaders() {
 }
 
 void TTranscoder::ListStreams() {
-  // 11.
+  // The stream listing.
   const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
   for (int f = 0; f < outputs; ++f) {
     AVFormatContext* oc = job_.outputFiles_[f].Context;

@@ -1,4 +1,4 @@
-// Run-start setup, steps 1 to 4: the run tables, pairing output streams with their
+// Run-start setup: the run tables, pairing output streams with their
 // sources, and stream copy or encoding set-up of every output stream.
 #include <cerrno>
 #include <climits>
@@ -51,7 +51,7 @@ const char* TTranscoder::TypeName(AVMediaType type) const {
 }
 
 void TTranscoder::SetUpTables() {
-  // 1.
+  // The input run table.
   const std::int64_t now = lib::av_gettime();
   inputs_.clear();
   for (auto& record : job_.inputStreams_) {
@@ -65,7 +65,7 @@ void TTranscoder::SetUpTables() {
   inputEnded_.assign(job_.inputCount_, false);
   noPacket_.assign(job_.inputCount_, false);
 
-  // 2.
+  // The output run table.
   const int files = job_.joinMode_ ? 1 : job_.outputCount_;
   int total = 0;
   for (int f = 0; f < files; ++f) {
@@ -110,7 +110,7 @@ void TTranscoder::SetUpTables() {
 }
 
 void TTranscoder::PairStreams() {
-  // 3.
+  // Each output stream's source and sync input: the stream maps, else the first stream of its type.
   auto findInput = [this](int file, int stream) {
     for (std::size_t i = 0; i < inputs_.size(); ++i)
       if (inputs_[i].In->FileIndex == file && inputs_[i].In->StreamIndex == stream) return static_cast<int>(i);
@@ -303,7 +303,7 @@ void TTranscoder::SetUpPassLog(TOutputRun& o, int index) {
 }
 
 void TTranscoder::SetUpStream(TOutputRun& o) {
-  // 4.
+  // Parameters the output stream takes from its source.
   TInputRun& in = inputs_[o.Source];
   const AVStream* ist = in.In->Stream;
   lib::av_dict_copy(&o.Stream->metadata, ist->metadata, AV_DICT_DONT_OVERWRITE);

@@ -71,14 +71,14 @@ class TTranscoder {
   void Run();
 
  private:
-  // RunSetupStreams.cpp: steps 1 to 4 of the run-start setup.
+  // RunSetupStreams.cpp: the run tables, pairing and each stream's parameters.
   void SetUpTables();
   void PairStreams();
   void SetUpStream(TOutputRun& o);
   void SetUpStreamCopy(TOutputRun& o, const TInputRun& in);
   void SetUpEncoding(TOutputRun& o, TInputRun& in);
   void SetUpPassLog(TOutputRun& o, int index);
-  // RunSetupOpen.cpp: steps 5 to 11.
+  // RunSetupOpen.cpp: codecs, timestamps, metadata, chapters and headers.
   void OpenEncoders();
   void OpenDecoders();
   void OpenDecoder(TInputRun& in);

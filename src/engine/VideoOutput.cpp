@@ -50,11 +50,11 @@ std::int64_t TTranscoder::FilteredTime(const TOutputRun& o, const TInputRun& in,
 void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled, std::int64_t pts) {
   AVCodecContext* enc = o.Encoder;
   TOutputStream& out = *o.Out;
-  // 1.
+  // How far the picture lies from where the stream stands, in encoder ticks.
   int nb = 1;
   const double sync = static_cast<double>(pts - p_.StartTime) / 1000000.0 / av_q2d(enc->time_base);
   const double delta = sync - static_cast<double>(out.SyncPosition);
-  // 2.
+  // Sync: drop a picture that comes too early, repeat one that comes late.
   if (p_.VideoSyncMethod != 0) {
     const bool variable =
         p_.VideoSyncMethod == 2 || (p_.VideoSyncMethod < 0 && (o.Context->oformat->flags & AVFMT_VARIABLE_FPS) != 0);
@@ -80,17 +80,17 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
   } else {
     out.SyncPosition = std::llround(sync);
   }
-  // 3.
+  // No more pictures than the frame limit allows.
   nb = std::min(nb, (out.SinglePicture ? 1 : p_.MaxFrames[fkVideo]) - out.FrameNumber);
   if (nb <= 0) return;
-  // 4.
+  // Crop and scale, unless the filter graph did it.
   AVFrame* final = picture;
   if (!scaled) {
     const SwsContext* holder = job_.holders_ ? job_.holders_->Scaler() : nullptr;
     final = CropAndScale(out.Video, picture, {&job_, in.In->FileIndex, in.In->StreamIndex}, holder, p_.ExitOnError);
     if (final == nullptr) return;
   }
-  // 5. The encoder takes a reference; the same picture serves every copy.
+  // The encoder takes a reference; the same picture serves every copy.
   if (!o.EncoderFrame) o.EncoderFrame.reset(lib::av_frame_alloc());
   if (!o.EncoderFrame) throw FFmpegException("Out of memory");
   AVFrame* frame = o.EncoderFrame.get();

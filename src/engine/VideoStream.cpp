@@ -86,7 +86,7 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc, int fileIndex) {
   const std::vector<RcOverride> overrides =
       p.VideoStreamCopy || !p.RcOverride ? std::vector<RcOverride>{} : ParseRateControlOverride(*p.RcOverride);
 
-  // 1.
+  // The stream record and its encoder.
   TOutputStream& s = NewStreamRecord(oc, fileIndex, AVMEDIA_TYPE_VIDEO, fkVideo);
   s.Encoder.reset(lib::avcodec_alloc_context3(codec));
   if (!s.Encoder) throw FFmpegException("avcodec_alloc_context3 failed");
@@ -97,7 +97,7 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc, int fileIndex) {
   s.Codec = codec;
   s.ForcedCodec = !p.VideoCodecName.empty();
 
-  // 2. Kept apart so that a "flags" option applied below cannot take them away again.
+  // Header flags, kept apart so that a "flags" option applied below cannot take them away.
   if (p.VideoCodecTag != 0) enc->codec_tag = p.VideoCodecTag;
   int headerFlags = 0, headerFlags2 = 0;
   if ((p.VideoGlobalHeader & 1) != 0 || (p.VideoGlobalHeader == 0 && (oc->oformat->flags & AVFMT_GLOBALHEADER) != 0))
@@ -107,11 +107,11 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc, int fileIndex) {
   enc->flags2 |= headerFlags2;
 
   if (p.VideoStreamCopy) {
-    // 3.
+    // Stream copy.
     s.StreamCopy = true;
     enc->sample_aspect_ratio = s.Stream->sample_aspect_ratio = SampleAspect(p.FrameAspectRatio, p.FrameWidth, p.FrameHeight);
   } else {
-    // 4.
+    // Encoding parameters.
     AVRational rate = p.FrameRate.Num > 0 && p.FrameRate.Den > 0 ? AVRational{p.FrameRate.Num, p.FrameRate.Den}
                                                                   : AVRational{25, 1};
     AVDictionary* privateOptions = nullptr;
@@ -151,7 +151,7 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc, int fileIndex) {
   }
   lib::avcodec_parameters_from_context(s.Stream->codecpar, enc);
 
-  // 5.
+  // The language.
   if (!p.VideoLanguage.empty()) {
     lib::av_dict_set(&s.Stream->metadata, "language", p.VideoLanguage.c_str(), 0);
     p.VideoLanguage.clear();
