@@ -113,9 +113,7 @@ class TCustomEncorix : public TFFBaseComponent {
   virtual void DoCustomHook(TCustomFFmpeg* sender, TBitmap& bitmap, int frameNumber, std::int64_t pts,
                             bool& writeBack, bool& stopHook);
   virtual void DoPreviewBitmap(TCustomFFmpeg* sender, const TBitmap& bitmap, int frameNumber, std::int64_t pts);
-  virtual void DoProgress(TCustomFFmpeg* sender, int inputIndex, int frameNumber, int framesPerSecond,
-                          float quantizer, float bitRate, std::int64_t currentSize, std::int64_t outputTime,
-                          std::int64_t totalDuration);
+  virtual void DoProgress(TCustomFFmpeg* sender, const TProgressInfo& info);
   virtual void DoTerminate(TCustomFFmpeg* sender);
 
  protected:

@@ -22,6 +22,7 @@
 #include "OptionHolders.h"
 #include "OutputStream.h"
 #include "PendingOptions.h"
+#include "ProgressInfo.h"
 #include "Preview.h"
 #include "ThreadPriority.h"
 
@@ -30,10 +31,7 @@ namespace qv {
 class TCustomFFmpeg;
 class TFFmpegThread;  // the run-control worker thread
 
-using TProgressEvent = std::function<void(TCustomFFmpeg* sender, int inputIndex, int frameNumber,
-                                          int framesPerSecond, float quantizer, float bitRate,
-                                          std::int64_t currentSize, std::int64_t outputTime,
-                                          std::int64_t totalDuration)>;
+using TProgressEvent = std::function<void(TCustomFFmpeg* sender, const TProgressInfo& info)>;
 using TTerminateEvent = std::function<void(TCustomFFmpeg* sender)>;
 
 struct TStreamMap {

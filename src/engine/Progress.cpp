@@ -91,9 +91,18 @@ void TTranscoder::Report(int inputIndex, bool last) {
       dupDropChanged_ = false;
       GetLogger().Log(&job_, llVerbose, "%s", text.c_str());
     }
-    if (job_.DoProgress)
-      job_.DoProgress(&job_, inputIndex, frameNumber, fps, quantizer, bitRate, size,
-                      static_cast<std::int64_t>(t * 1000000), job_.totalDuration_);
+    if (job_.DoProgress) {
+      TProgressInfo info;
+      info.InputIndex = inputIndex;
+      info.FrameNumber = frameNumber;
+      info.FramesPerSecond = fps;
+      info.Quantizer = quantizer;
+      info.BitRate = bitRate;
+      info.CurrentSize = size;
+      info.OutputTime = static_cast<std::int64_t>(t * 1000000);
+      info.TotalDuration = job_.totalDuration_;
+      job_.DoProgress(&job_, info);
+    }
     else if (p_.Verbose >= 0)
       GetLogger().Log(&job_, llVerbose, "%s", text.c_str());
   }

@@ -153,8 +153,7 @@ TEST_F(TranscodeTest, JoinContinuesTheFirstInput) {
   ASSERT_EQ(job->OpenOutputFile(out, true), 2) << job->LastError();
   std::vector<int> frameNumbers;
   job->ProgressInterval = 0;
-  job->DoProgress = [&](TCustomFFmpeg*, int, int frame, int, float, float, std::int64_t, std::int64_t,
-                        std::int64_t) { frameNumbers.push_back(frame); };
+  job->DoProgress = [&](TCustomFFmpeg*, const TProgressInfo& info) { frameNumbers.push_back(info.FrameNumber); };
   Run();
   EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
   EXPECT_NEAR(Seconds(ProbeEntry(out, "format=duration")), 6.0, 0.2);
@@ -208,9 +207,8 @@ TEST_F(TranscodeTest, StoppedRunLeavesAPlayableFile) {
   job->ParseOption("vcodec", "libx264");
   ASSERT_GT(job->OpenOutputFile(out, false), 0);
   job->ProgressInterval = 0;
-  job->DoProgress = [](TCustomFFmpeg* sender, int, int, int, float, float, std::int64_t, std::int64_t time,
-                       std::int64_t) {
-    if (time >= 1000000) sender->Stop();
+  job->DoProgress = [](TCustomFFmpeg* sender, const TProgressInfo& info) {
+    if (info.OutputTime >= 1000000) sender->Stop();
   };
   Run();
   EXPECT_FALSE(job->Finished());
@@ -263,10 +261,9 @@ TEST_F(TranscodeTest, ProgressComesAtIntervalsAndOnceAtTheEnd) {
   std::vector<TReport> reports;
   const std::int64_t start = lib::av_gettime();
   job->ProgressInterval = 100000;
-  job->DoProgress = [&](TCustomFFmpeg*, int input, int, int, float, float, std::int64_t, std::int64_t time,
-                        std::int64_t total) {
-    EXPECT_EQ(total, job->TotalDuration());
-    reports.push_back({input, time, lib::av_gettime() - start});
+  job->DoProgress = [&](TCustomFFmpeg*, const TProgressInfo& info) {
+    EXPECT_EQ(info.TotalDuration, job->TotalDuration());
+    reports.push_back({info.InputIndex, info.OutputTime, lib::av_gettime() - start});
   };
   Convert("clip.avi", "progress.mp4", {{"vcodec", "libx264"}});
   EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
@@ -283,10 +280,9 @@ TEST_F(TranscodeTest, ProgressComesAtIntervalsAndOnceAtTheEnd) {
 // With an output start the total is what remains after it: the last report reaches it.
 TEST_F(TranscodeTest, ProgressWithAStartTimeReachesTheTotal) {
   std::int64_t time = -1, total = -1;
-  job->DoProgress = [&](TCustomFFmpeg*, int, int, int, float, float, std::int64_t, std::int64_t t,
-                        std::int64_t all) {
-    time = t;
-    total = all;
+  job->DoProgress = [&](TCustomFFmpeg*, const TProgressInfo& info) {
+    time = info.OutputTime;
+    total = info.TotalDuration;
   };
   Convert("clip.avi", "late.avi", {{"vcodec", "mpeg4"}, {"ss", "2"}});
   EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
@@ -298,11 +294,10 @@ TEST_F(TranscodeTest, ProgressWithAStartTimeReachesTheTotal) {
 TEST_F(TranscodeTest, AudioOnlyProgressHasNoFrames) {
   std::vector<int> frames;
   std::vector<float> quantizers;
-  job->DoProgress = [&](TCustomFFmpeg*, int, int frame, int fps, float q, float, std::int64_t, std::int64_t,
-                        std::int64_t) {
-    frames.push_back(frame);
-    frames.push_back(fps);
-    quantizers.push_back(q);
+  job->DoProgress = [&](TCustomFFmpeg*, const TProgressInfo& info) {
+    frames.push_back(info.FrameNumber);
+    frames.push_back(info.FramesPerSecond);
+    quantizers.push_back(info.Quantizer);
   };
   Convert("tone.wav", "tone.mp3", {});
   ASSERT_FALSE(frames.empty());
@@ -497,7 +492,7 @@ TEST_F(TranscodeTest, CroppedScaledAndFilteredPictures) {
 // a file-size limit stops reading once the output has reached it.
 TEST_F(TranscodeTest, LimitsEndTheRun) {
   int reports = 0;
-  job->DoProgress = [&](TCustomFFmpeg*, int, int, int, float, float, std::int64_t, std::int64_t, std::int64_t) {
+  job->DoProgress = [&](TCustomFFmpeg*, const TProgressInfo&) {
     ++reports;
   };
   // Nothing asked for is nothing made: not a success.
