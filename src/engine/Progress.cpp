@@ -101,6 +101,8 @@ void TTranscoder::Report(int inputIndex, bool last) {
       info.CurrentSize = size;
       info.OutputTime = static_cast<std::int64_t>(t * 1000000);
       info.TotalDuration = job_.totalDuration_;
+      const std::int64_t wall = lib::av_gettime() - timerStart_;
+      info.Speed = wall > 0 ? static_cast<double>(info.OutputTime) / static_cast<double>(wall) : 0.0;
       job_.DoProgress(&job_, info);
     }
     else if (p_.Verbose >= 0)

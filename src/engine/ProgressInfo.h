@@ -16,6 +16,7 @@ struct TProgressInfo {
   std::int64_t CurrentSize = 0;    // bytes of the first output
   std::int64_t OutputTime = 0;     // microseconds written
   std::int64_t TotalDuration = 0;  // microseconds the task will produce; -1 unknown
+  double Speed = 0.0;  // output time over the run's wall time so far (2: twice real time)
 };
 using PProgressInfo = TProgressInfo*;
 

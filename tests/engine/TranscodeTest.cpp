@@ -257,13 +257,14 @@ TEST_F(TranscodeTest, ProgressComesAtIntervalsAndOnceAtTheEnd) {
   struct TReport {
     int Input;
     std::int64_t Time, Wall;
+    double Speed;
   };
   std::vector<TReport> reports;
   const std::int64_t start = lib::av_gettime();
   job->ProgressInterval = 100000;
   job->DoProgress = [&](TCustomFFmpeg*, const TProgressInfo& info) {
     EXPECT_EQ(info.TotalDuration, job->TotalDuration());
-    reports.push_back({info.InputIndex, info.OutputTime, lib::av_gettime() - start});
+    reports.push_back({info.InputIndex, info.OutputTime, lib::av_gettime() - start, info.Speed});
   };
   Convert("clip.avi", "progress.mp4", {{"vcodec", "libx264"}});
   EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
@@ -274,6 +275,10 @@ TEST_F(TranscodeTest, ProgressComesAtIntervalsAndOnceAtTheEnd) {
   for (std::size_t i = 0; i + 1 < reports.size(); ++i) EXPECT_EQ(reports[i].Input, 0);
   EXPECT_EQ(reports.back().Input, -1);
   EXPECT_NEAR(static_cast<double>(reports.back().Time), 3e6, 1.5e5);
+  // The speed is the output time over the wall time of the run's loop, which began after
+  // this test's clock did.
+  const TReport& end = reports.back();
+  EXPECT_GE(end.Speed, static_cast<double>(end.Time) / static_cast<double>(end.Wall));
   EXPECT_TRUE(Logged(llVerbose, "video:"));
 }
 
