@@ -1,44 +1,67 @@
-// The AMR-NB adapter in a run: opened in place of an encoder, fed whole 160-sample frames by
-// the audio FIFO, its packets going the way of any encoder's.
+// The AMR-NB adapter behind the run's encoder interface: fed whole 160-sample frames by the
+// audio FIFO, its packets going the way of any encoder's.
 #include <string>
 
-#include "Transcoder.h"
-#include "runtime/FFmpegLogger.h"
+#include "AmrNbEncoder.h"
+#include "Encoder.h"
+#include "runtime/StringFormat.h"
 
 namespace qv {
+namespace {
 
-void TTranscoder::OpenAmrNbEncoder(TOutputRun& o) {
-  AVCodecContext* enc = o.Encoder;
-  auto fail = [&](const std::string& text) {
-    GetLogger().Log(&job_, llError, "%s", text.c_str());
-    throw FFmpegException(text);
-  };
-  // The muxers take whatever they are given, so the encoder's limits are checked here.
-  if (enc->ch_layout.nb_channels != 1)
-    fail(Format("AMR-NB encodes mono only: output stream #%d.%d has %d channels", o.Slot, o.Out->StreamIndex,
-                enc->ch_layout.nb_channels));
-  if (enc->sample_rate != kAmrNbSampleRate || enc->sample_fmt != AV_SAMPLE_FMT_S16)
-    fail(Format("AMR-NB encodes 8000 Hz 16-bit audio only: output stream #%d.%d has %d Hz", o.Slot,
-                o.Out->StreamIndex, enc->sample_rate));
-  if (std::string(o.Context->oformat->name) == "amr" && o.Context->nb_streams != 1)
-    fail(Format("The amr container holds one audio stream: output file #%d has %u streams", o.Slot,
-                o.Context->nb_streams));
-  o.AmrNb = std::make_unique<TAmrNbEncoder>(enc->bit_rate);
-  enc->frame_size = kAmrNbFrameSamples;
-  enc->time_base = {1, kAmrNbSampleRate};
-  o.Out->SavedCodecId = AV_CODEC_ID_AMR_NB;
-  job_.OpenEncoders.push_back(std::move(o.Out->Encoder));
-  if (lib::avcodec_parameters_from_context(o.Stream->codecpar, enc) < 0)
-    throw FFmpegException("avcodec_parameters_from_context failed");
-  o.Stream->time_base = enc->time_base;
-}
+class TAmrNbOutputEncoder final : public TEncoder {
+ public:
+  void Open(const TEncoderTarget& target) override {
+    AVCodecContext* enc = target.Settings;
+    const int stream = target.Stream->StreamIndex;
+    // The muxers take whatever they are given, so the encoder's limits are checked here.
+    if (enc->ch_layout.nb_channels != 1)
+      throw TEncoderRefused(Format("AMR-NB encodes mono only: output stream #%d.%d has %d channels", target.Slot,
+                                   stream, enc->ch_layout.nb_channels),
+                            false);
+    if (enc->sample_rate != kAmrNbSampleRate || enc->sample_fmt != AV_SAMPLE_FMT_S16)
+      throw TEncoderRefused(Format("AMR-NB encodes 8000 Hz 16-bit audio only: output stream #%d.%d has %d Hz",
+                                   target.Slot, stream, enc->sample_rate),
+                            false);
+    if (std::string(target.File->oformat->name) == "amr" && target.File->nb_streams != 1)
+      throw TEncoderRefused(Format("The amr container holds one audio stream: output file #%d has %u streams",
+                                   target.Slot, target.File->nb_streams),
+                            false);
+    coder_ = std::make_unique<TAmrNbEncoder>(enc->bit_rate);
+    held_.reset(lib::av_packet_alloc());
+    if (!held_) throw FFmpegException("Out of memory");
+    enc->frame_size = kAmrNbFrameSamples;
+    enc->time_base = {1, kAmrNbSampleRate};
+  }
+  // Each frame makes one packet at once; nothing is held back at the end.
+  int Send(const AVFrame* frame) override {
+    if (holding_) return AVERROR(EAGAIN);
+    coder_->Encode(frame, held_.get());
+    holding_ = true;
+    return 0;
+  }
+  int Flush() override {
+    flushed_ = true;
+    return 0;
+  }
+  int Receive(AVPacket* packet) override {
+    if (!holding_) return flushed_ ? AVERROR_EOF : AVERROR(EAGAIN);
+    lib::av_packet_unref(packet);
+    lib::av_packet_move_ref(packet, held_.get());
+    holding_ = false;
+    return 0;
+  }
+  const char* Name() const override { return kAmrNbEncoderName; }
+  AVCodecID Id() const override { return AV_CODEC_ID_AMR_NB; }
 
-void TTranscoder::EncodeAmrNb(TOutputRun& o, const AVFrame* frame) {
-  if (frame == nullptr) return;
-  AVPacket* pkt = outPacket_.get();
-  o.AmrNb->Encode(frame, pkt);
-  audioBytes_ += pkt->size;
-  WritePacket(o, pkt);
-}
+ private:
+  std::unique_ptr<TAmrNbEncoder> coder_;
+  PacketPtr held_;
+  bool holding_ = false, flushed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TEncoder> MakeAmrNbEncoder() { return std::make_unique<TAmrNbOutputEncoder>(); }
 
 }  // namespace qv

@@ -20,13 +20,9 @@ std::uint64_t ReadLe64(const std::uint8_t* p) {
 }  // namespace
 
 void TTranscoder::SendFrame(TOutputRun& o, const AVFrame* frame) {
-  if (o.AmrNb) {
-    EncodeAmrNb(o, frame);
-    return;
-  }
   const bool video = o.Encoder->codec_type == AVMEDIA_TYPE_VIDEO;
   for (;;) {
-    const int r = lib::avcodec_send_frame(o.Encoder, frame);
+    const int r = frame != nullptr ? o.Coder->Send(frame) : o.Coder->Flush();
     if (r == AVERROR(EAGAIN)) {
       ReceivePackets(o);
       continue;
@@ -43,7 +39,7 @@ void TTranscoder::ReceivePackets(TOutputRun& o) {
   const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
   AVPacket* pkt = outPacket_.get();
   for (;;) {
-    const int r = lib::avcodec_receive_packet(enc, pkt);
+    const int r = o.Coder->Receive(pkt);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
     if (r < 0) throw FFmpegException(video ? "Video encoding failed" : "Audio encoding failed");
     const int size = pkt->size;
@@ -93,7 +89,7 @@ void TTranscoder::FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packe
   }
   AVBSFContext* bsf = o.Filters[stage].get();
   auto fail = [&](int r) {
-    const char* codec = !o.Out->EncodingNeeded ? "copy" : o.AmrNb ? kAmrNbEncoderName : o.Encoder->codec->name;
+    const char* codec = !o.Out->EncodingNeeded ? "copy" : o.Coder->Name();
     const std::string text = Format("%s failed for stream %d, codec %s: %s", bsf->filter->name, o.Stream->index,
                                     codec, OpenErrorText(r).c_str());
     if (p_.ExitOnError) throw FFmpegException(text);

@@ -3,84 +3,39 @@
 #include <algorithm>
 #include <mutex>
 
-#include "PassTwoCheck.h"
+#include "CodecOpen.h"
+#include "Encoder.h"
 #include "Transcoder.h"
 #include "runtime/CodecLock.h"
 #include "runtime/FFmpegLogger.h"
 #include "runtime/OpenErrorText.h"
 
 namespace qv {
-namespace {
-
-// Opens Ctx with the private options kept for it; what it leaves unused is reported. A
-// second pass the library would refuse (and crash on) is refused here with *Refusal set.
-int OpenCodec(AVCodecContext* ctx, const AVCodec* codec, const DictionaryPtr& options, std::string* refusal = nullptr) {
-  AVDictionary* opts = nullptr;
-  if (options) lib::av_dict_copy(&opts, options.get(), 0);
-  int r = 0;
-  {
-    // Tried under the lock: no other task of ours is inside the library when the child forks.
-    TCodecLockGuard lock;
-    if (refusal != nullptr) *refusal = PassTwoRefusal(ctx, codec, options.get());
-    if (refusal != nullptr && !refusal->empty()) {
-      lib::av_dict_free(&opts);
-      return AVERROR(EINVAL);
-    }
-    r = lib::avcodec_open2(ctx, codec, &opts);
-  }
-  DictionaryPtr left(opts);
-  if (r >= 0) TOptionHolders::ReportRefused(left.get(), codec->name);
-  return r;
-}
-
-}  // namespace
-
 void TTranscoder::OpenEncoders() {
   // Encoders; in join mode the streams of every segment are the first segment's: one each.
-  for (std::size_t i = 0; i < outputs_.size(); ++i) {
-    TOutputRun& o = outputs_[i];
+  for (TOutputRun& o : outputs_) {
     if (!o.Out->EncodingNeeded) continue;
     const AVMediaType type = o.Encoder->codec_type;
-    if (o.Out->AmrNbAdapter) {
-      OpenAmrNbEncoder(o);
-      continue;
-    }
-    const AVCodec* codec = o.Out->Codec;
-    if (codec == nullptr) codec = lib::avcodec_find_encoder(o.Encoder->codec_id);
-    if (codec == nullptr) {
-      const std::string text = Format("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
-                                      o.Encoder->codec_id, o.Slot, o.Out->StreamIndex, TypeName(type));
-      ListStreams();
-      GetLogger().Log(&job_, llError, "%s", text.c_str());
-      throw FFmpegException(text);
-    }
-    o.Out->SavedCodecId = codec->id;
-    if (type == AVMEDIA_TYPE_SUBTITLE) {
-      // Text subtitle encoders need the style header their source's decoder makes when it
-      // opens, so that decoder opens first.
+    o.Coder = MakeEncoder(*o.Out);
+    TEncoderTarget target;
+    target.Settings = o.Encoder;
+    target.File = o.Context;
+    target.Stream = o.Out;
+    target.Slot = o.Slot;
+    target.TypeName = TypeName(type);
+    target.SourceDecoder = [this, &o]() -> const AVCodecContext* {
       TInputRun& in = inputs_[o.Source];
       if (in.Decoder == nullptr) OpenDecoder(in);
-      if (in.Decoder->subtitle_header != nullptr && o.Encoder->subtitle_header == nullptr) {
-        o.Encoder->subtitle_header = static_cast<std::uint8_t*>(lib::av_mallocz(in.Decoder->subtitle_header_size + 1));
-        if (o.Encoder->subtitle_header == nullptr) throw FFmpegException("av_mallocz fail");
-        std::copy_n(in.Decoder->subtitle_header, in.Decoder->subtitle_header_size, o.Encoder->subtitle_header);
-        o.Encoder->subtitle_header_size = in.Decoder->subtitle_header_size;
-      }
+      return in.Decoder;
+    };
+    try {
+      o.Coder->Open(target);
+    } catch (const TEncoderRefused& e) {
+      if (e.ShowStreams) ListStreams();
+      GetLogger().Log(&job_, llError, "%s", e.what());
+      throw FFmpegException(e.what());
     }
-    std::string refusal;
-    if (OpenCodec(o.Encoder, codec, o.Out->EncoderOptions, &refusal) < 0) {
-      if (!refusal.empty()) {
-        GetLogger().Log(&job_, llError, "%s", refusal.c_str());
-        throw FFmpegException(refusal);
-      }
-      const std::string text = Format(
-          "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect parameters such as bit_rate, "
-          "rate, width or height. Please check error log message to find out more detail information.",
-          o.Slot, o.Out->StreamIndex, TypeName(type));
-      ListStreams();
-      GetLogger().Log(&job_, llError, "%s", text.c_str());
-      throw FFmpegException(text);
-    }
+    o.Out->SavedCodecId = o.Coder->Id();
     // The job closes what it opened, also after a failure further on.
     job_.OpenEncoders.push_back(std::move(o.Out->Encoder));
     extraBytes_ += o.Encoder->extradata_size;

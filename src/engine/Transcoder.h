@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "AmrNbEncoder.h"
 #include "CustomFFmpeg.h"
+#include "Encoder.h"
 
 namespace qv {
 
@@ -31,6 +31,7 @@ struct TOutputRun {
   AVFormatContext* Context = nullptr;  // the file it writes (shared in join mode)
   AVStream* Stream = nullptr;
   AVCodecContext* Encoder = nullptr;   // the stream record's; the job's OpenEncoders once open
+  std::unique_ptr<TEncoder> Coder;     // what encodes it, open from the run-start setup on
   int Slot = 0;                        // output slot that owns the file
   int Source = -1, SyncSource = -1;    // indices in the input run table
   bool CopySeenFrame = false;
@@ -44,7 +45,6 @@ struct TOutputRun {
   std::vector<const std::uint8_t*> Planes;  // input planes past dropped samples
   int InFormat = -1, InRate = 0;      // what the resampler was made for
   AVChannelLayout InLayout{};
-  std::unique_ptr<TAmrNbEncoder> AmrNb;  // in place of the opened encoder when it has one
   // Video.
   FramePtr EncoderFrame;
   // Encoded data.
@@ -88,9 +88,6 @@ class TTranscoder {
   void WriteHeaders();
   void ListStreams();
   void SetUpBitstreamFilters(TOutputRun& o);
-  // AmrNbOutput.cpp: the AMR-NB adapter in place of an opened encoder.
-  void OpenAmrNbEncoder(TOutputRun& o);
-  void EncodeAmrNb(TOutputRun& o, const AVFrame* frame);  // frame null: nothing is held back
   // Loop.cpp
   int ChooseInput();
   bool Iteration();
