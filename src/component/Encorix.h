@@ -15,7 +15,7 @@
 
 #include "EncorixEvents.h"
 #include "FFmpegTask.h"
-#include "engine/ThreadPriority.h"
+#include "engine/job/ThreadPriority.h"
 #include "probe/AVProbe.h"
 #include "runtime/FFBaseComponent.h"
 #include "runtime/Threads.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/Bitmap.h"
-#include "engine/ProgressInfo.h"
+#include "runtime/Bitmap.h"
+#include "engine/job/ProgressInfo.h"
 
 namespace qv {
 

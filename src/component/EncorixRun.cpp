@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "Encorix.h"
-#include "engine/FFmpegThread.h"
+#include "engine/job/FFmpegThread.h"
 #include "runtime/MainThread.h"
 #include "runtime/StringFormat.h"
 #include "runtime/Threads.h"

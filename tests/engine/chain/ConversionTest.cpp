@@ -2,7 +2,7 @@
 // transcoding loop will do with them.
 #include "ChainFixture.h"
 #include "TestSupport.h"
-#include "engine/VideoResample.h"
+#include "engine/chain/VideoResample.h"
 #include "runtime/CodecLock.h"
 #include "runtime/LibraryIO.h"
 
