@@ -30,6 +30,7 @@ namespace qv {
 
 class TCustomFFmpeg;
 class TFFmpegThread;  // the run-control worker thread
+struct TRunPlan;
 
 using TProgressEvent = std::function<void(TCustomFFmpeg* sender, const TProgressInfo& info)>;
 using TTerminateEvent = std::function<void(TCustomFFmpeg* sender)>;
@@ -309,7 +310,6 @@ class TCustomFFmpeg {
 
  private:
   friend struct TOptionHandlers;
-  friend class TTranscoder;  // one run: setup and loop (Transcoder.h)
 
   // Handlers with more than a field assignment (OptionsGeneral.cpp, OptionsVideo.cpp,
   // OptionsAudio.cpp).
@@ -331,6 +331,9 @@ class TCustomFFmpeg {
   void NewStreamOption(AVMediaType type);
   TPendingEncoders PendingEncoderNames(const std::string& hint) const;
   bool SetOptionDefaultFor(const std::string& name, const std::string& value, const std::string& encoderHint);
+
+  // What a run gets of the job (RunPlan.cpp).
+  TRunPlan RunPlan();
 
   // Stream setup (CodecLookup.cpp, InputFiles.cpp, NewStreams.cpp, VideoStream.cpp,
   // AudioStream.cpp).

@@ -11,17 +11,17 @@
 namespace qv {
 
 void TCustomFFmpeg::TranscodeLoop() {
-  TTranscoder run(*this);
-  run.Run();
+  TTranscoder run(*this, RunPlan());
+  finished_ = run.Run();
 }
 
-void TTranscoder::Run() {
+bool TTranscoder::Run() {
   // Run-start setup.
   // The total is what will be written: from the output's start time on (a total that came
   // from the recording time already is).
-  if (p_.StartTime > 0 && job_.totalDuration_ > 0 && job_.totalDuration_ != p_.RecordingTime)
-    job_.totalDuration_ = std::max<std::int64_t>(job_.totalDuration_ - p_.StartTime, 0);
-  job_.EnterStage(rsSetup);
+  if (p_.StartTime > 0 && plan_.TotalDuration > 0 && plan_.TotalDuration != p_.RecordingTime)
+    plan_.TotalDuration = std::max<std::int64_t>(plan_.TotalDuration - p_.StartTime, 0);
+  plan_.EnterStage(rsSetup);
   SetUpTables();
   PairStreams();
   for (TOutputRun& o : outputs_) SetUpStream(o);
@@ -35,9 +35,9 @@ void TTranscoder::Run() {
     SetUpBitstreamFilters(o);
   }
   // The files are created only now that everything before could be set up.
-  const int files = job_.joinMode_ ? 1 : job_.outputCount_;
+  const int files = plan_.JoinMode ? 1 : plan_.OutputCount;
   for (int f = 0; f < files; ++f)
-    if (!job_.OpenOutputIO(f)) throw FFmpegException(job_.lastError_);
+    if (const std::string why = plan_.OpenOutput(f); !why.empty()) throw FFmpegException(why);
   job_.PausePoint();
   WriteHeaders();
   ListStreams();
@@ -46,35 +46,35 @@ void TTranscoder::Run() {
   outPacket_.reset(lib::av_packet_alloc());
   decoded_.reset(lib::av_frame_alloc());
   if (!packet_ || !outPacket_ || !decoded_) throw FFmpegException("Out of memory");
-  firstInputOf_.assign(job_.inputCount_, -1);
+  firstInputOf_.assign(plan_.InputCount, -1);
   for (std::size_t i = inputs_.size(); i-- > 0;) firstInputOf_[inputs_[i].In->FileIndex] = static_cast<int>(i);
 
   timerStart_ = lib::av_gettime();
   lastReport_ = timerStart_;
-  noPacket_.assign(job_.inputCount_, false);
+  noPacket_.assign(plan_.InputCount, false);
   noPacketCount_ = 0;
   segment_ = 0;
-  inputReadError_.assign(job_.inputCount_, 0);
-  inputDamage_.assign(job_.inputCount_, 0);
-  inputReach_.assign(job_.inputCount_, INT64_MIN);
+  inputReadError_.assign(plan_.InputCount, 0);
+  inputDamage_.assign(plan_.InputCount, 0);
+  inputReach_.assign(plan_.InputCount, INT64_MIN);
 
   // Between packets: the run's pause point (a paused run waits here holding no lock).
-  job_.EnterStage(rsLoop);
+  plan_.EnterStage(rsLoop);
   while (!job_.PausePoint())
     if (!Iteration()) break;
 
-  job_.EnterStage(rsDrain);
+  plan_.EnterStage(rsDrain);
   DrainAll();
-  job_.EnterStage(rsTrailer);
+  plan_.EnterStage(rsTrailer);
   WriteTrailers();
-  job_.EnterStage(rsEnded);
+  plan_.EnterStage(rsEnded);
   Report(-1, true);
   if (!job_.StopRequested()) CheckOutcome();
-  job_.finished_ = !job_.StopRequested();
+  return !job_.StopRequested();
 }
 
 int TTranscoder::ChooseInput() {
-  if (job_.joinMode_) {
+  if (plan_.JoinMode) {
     for (const TOutputRun& o : outputs_) {
       const int kind = o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? fkVideo
                        : o.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? fkAudio
@@ -116,7 +116,7 @@ bool TTranscoder::Iteration() {
   // The input whose streams lag most.
   const int file = ChooseInput();
   if (file < 0) {
-    if (job_.joinMode_ || noPacketCount_ == 0) return false;
+    if (plan_.JoinMode || noPacketCount_ == 0) return false;
     noPacket_.assign(noPacket_.size(), false);
     noPacketCount_ = 0;
     lib::av_usleep(10000);
@@ -124,11 +124,11 @@ bool TTranscoder::Iteration() {
   }
   // The file size limit.
   if (p_.FileSizeLimit != 0) {
-    AVIOContext* pb = job_.outputFiles_[0].Context->pb;
+    AVIOContext* pb = plan_.Slots[0].Context->pb;
     if (pb != nullptr && lib::avio_seek(pb, 0, SEEK_CUR) >= static_cast<std::int64_t>(p_.FileSizeLimit)) return false;
   }
   // The next packet.
-  AVFormatContext* ic = job_.inputFiles_[file].get();
+  AVFormatContext* ic = plan_.Inputs[file];
   AVPacket* pkt = packet_.get();
   const int r = lib::av_read_frame(ic, pkt);
   if (r == AVERROR(EAGAIN)) {
@@ -139,8 +139,8 @@ bool TTranscoder::Iteration() {
   if (r < 0) {
     inputEnded_[file] = true;
     if (r != AVERROR_EOF) inputReadError_[file] = r;
-    if (p_.Shortest && !job_.joinMode_) return false;
-    if (job_.joinMode_) return SwitchSegment(file);
+    if (p_.Shortest && !plan_.JoinMode) return false;
+    if (plan_.JoinMode) return SwitchSegment(file);
     return true;
   }
   // A packet read: every input may be tried again.
@@ -167,7 +167,7 @@ bool TTranscoder::Iteration() {
   NotePacketRead(file, pkt, st);
 
   // The input's timestamp offset and scale.
-  const std::int64_t offset = lib::av_rescale_q(job_.inputTsOffset_[file], AVRational{1, AV_TIME_BASE}, st->time_base);
+  const std::int64_t offset = lib::av_rescale_q(plan_.InputTsOffset[file], AVRational{1, AV_TIME_BASE}, st->time_base);
   if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
   if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
   const double scale = job_.InputTsScale(file, pkt->stream_index);
@@ -181,13 +181,13 @@ bool TTranscoder::Iteration() {
     const std::int64_t dtsUs = lib::av_rescale_q(pkt->dts, st->time_base, AVRational{1, AV_TIME_BASE});
     const std::int64_t delta = dtsUs - in.In->NextPts;
     if (std::llabs(delta) > static_cast<std::int64_t>(p_.DtsDeltaThreshold * 1000000) || dtsUs + 1 < in.In->Pts) {
-      job_.inputTsOffset_[file] -= delta;
+      plan_.InputTsOffset[file] -= delta;
       const std::int64_t shift = lib::av_rescale_q(delta, AVRational{1, AV_TIME_BASE}, st->time_base);
       pkt->dts -= shift;
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= shift;
       if (p_.Verbose > 2)
         GetLogger().Log(&job_, llVerbose, "timestamp discontinuity %lld, new offset= %lld", static_cast<long long>(delta),
-                        static_cast<long long>(job_.inputTsOffset_[file]));
+                        static_cast<long long>(plan_.InputTsOffset[file]));
     }
   }
   // Past the recording time the stream ends.
@@ -226,11 +226,11 @@ bool TTranscoder::SwitchSegment(int file) {
   // flushed or reopened without starting a new stream in the middle of the file, so the
   // segments feed one encoder each and the sync positions and frame numbers simply
   // continue (the stream records are shared by the segments).
-  if (file >= job_.inputCount_ - 1) return false;
+  if (file >= plan_.InputCount - 1) return false;
   // The next segment starts where the outputs stand.
   double latest = 0.0;
   for (const TOutputRun& o : outputs_) latest = std::max(latest, Position(o));
-  job_.inputTsOffset_[file + 1] += std::llround(latest * 1000000.0);
+  plan_.InputTsOffset[file + 1] += std::llround(latest * 1000000.0);
   segment_ = file + 1;
   const std::size_t n = outputs_.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -255,9 +255,9 @@ void TTranscoder::DrainAll() {
 }
 
 void TTranscoder::WriteTrailers() {
-  const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
+  const int outputs = plan_.JoinMode ? 1 : plan_.OutputCount;
   for (int f = 0; f < outputs; ++f) {
-    AVFormatContext* oc = job_.outputFiles_[f].Context;
+    AVFormatContext* oc = plan_.Slots[f].Context;
     job_.PausePoint();
     const int r = lib::av_write_trailer(oc);
     // A write that failed on the way (a full disk) surfaces here at the latest.

@@ -21,7 +21,7 @@ double TTranscoder::Position(const TOutputRun& o) const {
 }
 
 std::int64_t TTranscoder::OutputSize() const {
-  AVIOContext* pb = job_.outputFiles_[0].Context->pb;
+  AVIOContext* pb = plan_.Slots[0].Context->pb;
   if (pb == nullptr) return 0;
   std::int64_t size = lib::avio_size(pb);
   if (size < 0) size = lib::avio_seek(pb, 0, SEEK_CUR);
@@ -100,7 +100,7 @@ void TTranscoder::Report(int inputIndex, bool last) {
       info.BitRate = bitRate;
       info.CurrentSize = size;
       info.OutputTime = static_cast<std::int64_t>(t * 1000000);
-      info.TotalDuration = job_.totalDuration_;
+      info.TotalDuration = plan_.TotalDuration;
       const std::int64_t wall = lib::av_gettime() - timerStart_;
       info.Speed = wall > 0 ? static_cast<double>(info.OutputTime) / static_cast<double>(wall) : 0.0;
       job_.DoProgress(&job_, info);

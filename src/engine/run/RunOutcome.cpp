@@ -31,8 +31,8 @@ void TTranscoder::NotePacketRead(int file, const AVPacket* packet, const AVStrea
 void TTranscoder::CheckOutcome() {
   // Inputs first: their warning explains an empty output too.
   std::string warning;
-  for (int f = 0; f < job_.inputCount_; ++f) {
-    const AVFormatContext* ic = job_.inputFiles_[f].get();
+  for (int f = 0; f < plan_.InputCount; ++f) {
+    const AVFormatContext* ic = plan_.Inputs[f];
     const std::string name = FromLibraryFileName(ic->url != nullptr ? ic->url : "");
     std::string text;
     if (inputReadError_[f] < 0) {
@@ -40,7 +40,7 @@ void TTranscoder::CheckOutcome() {
     } else if (inputDamage_[f] > 0) {
       text = Format("input #%d (%s) holds damaged data (%d damaged packets or pictures)", f, name.c_str(),
                     inputDamage_[f]);
-    } else if (inputEnded_[f] && !job_.joinMode_ && !p_.Shortest && ic->duration > 0 &&
+    } else if (inputEnded_[f] && !plan_.JoinMode && !p_.Shortest && ic->duration > 0 &&
                ic->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
       // A file cut short still announces its whole length.
       bool pastRecording = false;
@@ -53,22 +53,22 @@ void TTranscoder::CheckOutcome() {
     }
     if (!text.empty()) warning += (warning.empty() ? "" : "; ") + text;
   }
-  if (!warning.empty()) job_.RecordRunWarning(warning);
+  if (!warning.empty()) plan_.Warn(warning);
 
   for (const TOutputRun& o : outputs_) {
     const AVMediaType type = o.Stream->codecpar->codec_type;
     // A subtitle stream may rightly stay empty over the converted range.
     if (o.Packets > 0 || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)) continue;
-    const int slot = job_.joinMode_ ? 0 : o.Slot;
+    const int slot = plan_.JoinMode ? 0 : o.Slot;
     bool anyPacket = false;
-    for (const TOutputRun& other : outputs_) anyPacket |= (job_.joinMode_ || other.Slot == slot) && other.Packets > 0;
-    TOutputSlot& file = job_.outputFiles_[slot];
+    for (const TOutputRun& other : outputs_) anyPacket |= (plan_.JoinMode || other.Slot == slot) && other.Packets > 0;
+    TOutputSlot& file = plan_.Slots[slot];
     // A file this run created and put nothing into is no use to anyone.
     if (!anyPacket && file.Created) file.RemoveAfterRun = true;
     std::string text = Format("Output file #%d is empty, nothing was encoded for stream #%d.%d (%s)", slot, slot,
                               o.Out->StreamIndex, TypeName(type));
     const TInputRun& in = inputs_[o.Source];
-    const AVFormatContext* ic = job_.inputFiles_[in.In->FileIndex].get();
+    const AVFormatContext* ic = plan_.Inputs[in.In->FileIndex];
     if (p_.RecordingTime <= 0)
       text += ": the duration is 0";
     else if (p_.StartTime > 0 && ic->duration > 0 && p_.StartTime >= ic->duration)

@@ -86,28 +86,28 @@ void TTranscoder::InitialTimestamps() {
 
 void TTranscoder::MapMetadata() {
   // Metadata maps; the libraries translate generic keys themselves.
-  for (const TMetaDataMap& m : job_.metaDataMaps_) {
-    if (m.OutFile < 0 || m.OutFile >= job_.outputCount_)
+  for (const TMetaDataMap& m : plan_.MetaDataMaps) {
+    if (m.OutFile < 0 || m.OutFile >= plan_.OutputCount)
       throw FFmpegException(Format("Invalid output file index %d map_meta_data(%d,%d)", m.OutFile, m.OutFile, m.InFile));
-    if (m.InFile < 0 || m.InFile >= job_.inputCount_)
+    if (m.InFile < 0 || m.InFile >= plan_.InputCount)
       throw FFmpegException(Format("Invalid input file index %d map_meta_data(%d,%d)", m.InFile, m.OutFile, m.InFile));
-    lib::av_dict_copy(&job_.outputFiles_[m.OutFile].Context->metadata, job_.inputFiles_[m.InFile]->metadata,
+    lib::av_dict_copy(&plan_.Slots[m.OutFile].Context->metadata, plan_.Inputs[m.InFile]->metadata,
                       AV_DICT_DONT_OVERWRITE);
   }
 }
 
 void TTranscoder::CopyChapters() {
   // Chapters of the inputs.
-  const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
-  for (int i = 0; i < job_.inputCount_; ++i) {
-    const AVFormatContext* ic = job_.inputFiles_[i].get();
+  const int outputs = plan_.JoinMode ? 1 : plan_.OutputCount;
+  for (int i = 0; i < plan_.InputCount; ++i) {
+    const AVFormatContext* ic = plan_.Inputs[i];
     if (ic->nb_chapters == 0) continue;
     for (int f = 0; f < outputs; ++f) {
-      AVFormatContext* oc = job_.outputFiles_[f].Context;
+      AVFormatContext* oc = plan_.Slots[f].Context;
       for (unsigned c = 0; c < ic->nb_chapters; ++c) {
         const AVChapter* in = ic->chapters[c];
         const std::int64_t offset =
-            lib::av_rescale_q(p_.StartTime - job_.inputTsOffset_[i], AVRational{1, AV_TIME_BASE}, in->time_base);
+            lib::av_rescale_q(p_.StartTime - plan_.InputTsOffset[i], AVRational{1, AV_TIME_BASE}, in->time_base);
         const std::int64_t limit = p_.RecordingTime == INT64_MAX
                                        ? INT64_MAX
                                        : lib::av_rescale_q(p_.RecordingTime, AVRational{1, AV_TIME_BASE}, in->time_base);
@@ -131,7 +131,7 @@ void TTranscoder::CopyChapters() {
 }
 
 void TTranscoder::SetUpBitstreamFilters(TOutputRun& o) {
-  const auto& chain = job_.bitstreamFilters_[o.Slot * kMaxStreams + o.Out->StreamIndex];
+  const auto& chain = job_.BitstreamFilters(o.Slot, o.Out->StreamIndex);
   const AVCodecParameters* in = o.Stream->codecpar;
   AVRational tb = o.Encoder != nullptr && o.Out->EncodingNeeded ? o.Encoder->time_base : o.Stream->time_base;
   for (const AVBitStreamFilter* filter : chain) {
@@ -157,10 +157,10 @@ void TTranscoder::SetUpBitstreamFilters(TOutputRun& o) {
 
 void TTranscoder::WriteHeaders() {
   // Headers.
-  const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
+  const int outputs = plan_.JoinMode ? 1 : plan_.OutputCount;
   bool allRtp = true;
   for (int f = 0; f < outputs; ++f) {
-    AVFormatContext* oc = job_.outputFiles_[f].Context;
+    AVFormatContext* oc = plan_.Slots[f].Context;
     if (std::string(oc->oformat->name) != "rtp") allRtp = false;
     const int r = lib::avformat_write_header(oc, nullptr);
     if (r < 0) {
@@ -173,7 +173,7 @@ void TTranscoder::WriteHeaders() {
   }
   if (allRtp) {
     std::vector<AVFormatContext*> contexts;
-    for (int f = 0; f < outputs; ++f) contexts.push_back(job_.outputFiles_[f].Context);
+    for (int f = 0; f < outputs; ++f) contexts.push_back(plan_.Slots[f].Context);
     char sdp[2048] = {};
     if (lib::av_sdp_create(contexts.data(), static_cast<int>(contexts.size()), sdp, sizeof sdp) >= 0) {
       std::string text(sdp);
@@ -185,9 +185,9 @@ void TTranscoder::WriteHeaders() {
 
 void TTranscoder::ListStreams() {
   // The stream listing.
-  const int outputs = job_.joinMode_ ? 1 : job_.outputCount_;
+  const int outputs = plan_.JoinMode ? 1 : plan_.OutputCount;
   for (int f = 0; f < outputs; ++f) {
-    AVFormatContext* oc = job_.outputFiles_[f].Context;
+    AVFormatContext* oc = plan_.Slots[f].Context;
     lib::av_dump_format(oc, f, oc->url, 1);
   }
   if (p_.Verbose < 0) return;
@@ -195,7 +195,7 @@ void TTranscoder::ListStreams() {
   for (const TOutputRun& o : outputs_) {
     if (o.Source < 0) continue;
     const TInputStream& src = *inputs_[o.Source].In;
-    std::string line = Format("  Stream #%d.%d -> #%d.%d (%s)", job_.joinMode_ ? 0 : src.FileIndex, src.StreamIndex,
+    std::string line = Format("  Stream #%d.%d -> #%d.%d (%s)", plan_.JoinMode ? 0 : src.FileIndex, src.StreamIndex,
                               o.Slot, o.Out->StreamIndex, TypeName(o.Stream->codecpar->codec_type));
     if (o.SyncSource != o.Source) {
       const TInputStream& sync = *inputs_[o.SyncSource].In;

@@ -30,7 +30,7 @@ bool Fits(const TOutputRun& o, const TInputStream& in) {
 
 }  // namespace
 
-TTranscoder::TTranscoder(TCustomFFmpeg& job) : job_(job), p_(job.pending_) {}
+TTranscoder::TTranscoder(TCustomFFmpeg& job, TRunPlan plan) : job_(job), plan_(std::move(plan)), p_(plan_.Options) {}
 TTranscoder::~TTranscoder() {
   // The second-pass statistics are ours; the encoders read them only when they open.
   for (TOutputRun& o : outputs_) {
@@ -54,7 +54,7 @@ void TTranscoder::SetUpTables() {
   // The input run table.
   const std::int64_t now = lib::av_gettime();
   inputs_.clear();
-  for (auto& record : job_.inputStreams_) {
+  for (auto& record : plan_.InputStreams) {
     TInputRun in;
     in.In = record.get();
     in.In->Unused = true;
@@ -62,44 +62,44 @@ void TTranscoder::SetUpTables() {
     if (p_.RateEmulation) in.In->Start = now;
     inputs_.push_back(std::move(in));
   }
-  inputEnded_.assign(job_.inputCount_, false);
-  noPacket_.assign(job_.inputCount_, false);
+  inputEnded_.assign(plan_.InputCount, false);
+  noPacket_.assign(plan_.InputCount, false);
 
   // The output run table.
-  const int files = job_.joinMode_ ? 1 : job_.outputCount_;
+  const int files = plan_.JoinMode ? 1 : plan_.OutputCount;
   int total = 0;
   for (int f = 0; f < files; ++f) {
     int count = 0;
-    for (auto& s : job_.outputStreams_)
+    for (auto& s : plan_.OutputStreams)
       if (s->FileIndex == f) ++count;
     if (count == 0) {
-      AVFormatContext* oc = job_.outputFiles_[f].Context;
+      AVFormatContext* oc = plan_.Slots[f].Context;
       lib::av_dump_format(oc, f, oc->url, 1);
       throw FFmpegException(Format("Output file #%d does not contain any stream", f));
     }
     total += count;
   }
-  if (!job_.streamMaps_.empty() && static_cast<int>(job_.streamMaps_.size()) != total)
+  if (!plan_.StreamMaps.empty() && static_cast<int>(plan_.StreamMaps.size()) != total)
     throw FFmpegException("Number of stream maps must match number of output streams");
   auto findInput = [this](int file, int stream) {
     for (std::size_t i = 0; i < inputs_.size(); ++i)
       if (inputs_[i].In->FileIndex == file && inputs_[i].In->StreamIndex == stream) return static_cast<int>(i);
     return -1;
   };
-  for (const TStreamMap& m : job_.streamMaps_) {
-    if (m.FileIndex < 0 || m.FileIndex >= job_.inputCount_ || findInput(m.FileIndex, m.StreamIndex) < 0)
+  for (const TStreamMap& m : plan_.StreamMaps) {
+    if (m.FileIndex < 0 || m.FileIndex >= plan_.InputCount || findInput(m.FileIndex, m.StreamIndex) < 0)
       throw FFmpegException(Format("Could not find input stream #%d.%d", m.FileIndex, m.StreamIndex));
-    if (m.SyncFileIndex < 0 || m.SyncFileIndex >= job_.inputCount_ ||
+    if (m.SyncFileIndex < 0 || m.SyncFileIndex >= plan_.InputCount ||
         findInput(m.SyncFileIndex, m.SyncStreamIndex) < 0)
       throw FFmpegException(Format("Could not find sync stream #%d.%d", m.SyncFileIndex, m.SyncStreamIndex));
   }
   outputs_.clear();
   outputs_.reserve(total);
-  for (auto& s : job_.outputStreams_) {
+  for (auto& s : plan_.OutputStreams) {
     TOutputRun o;
     o.Out = s.get();
     o.Slot = s->FileIndex;
-    o.Context = job_.outputFiles_[s->FileIndex].Context;
+    o.Context = plan_.Slots[s->FileIndex].Context;
     o.Stream = s->Stream;
     o.Encoder = s->Encoder.get();
     o.Out->SyncPosition = 0;
@@ -116,16 +116,16 @@ void TTranscoder::PairStreams() {
       if (inputs_[i].In->FileIndex == file && inputs_[i].In->StreamIndex == stream) return static_cast<int>(i);
     return -1;
   };
-  const int segments = job_.joinMode_ ? job_.inputCount_ : 1;
+  const int segments = plan_.JoinMode ? plan_.InputCount : 1;
   joinSources_.assign(static_cast<std::size_t>(segments) * outputs_.size(), {-1, -1});
   for (int seg = 0; seg < segments; ++seg) {
     for (std::size_t i = 0; i < outputs_.size(); ++i) {
       TOutputRun& o = outputs_[i];
       const AVMediaType type = o.Stream->codecpar->codec_type;
-      const int slot = job_.joinMode_ ? seg : o.Slot;
+      const int slot = plan_.JoinMode ? seg : o.Slot;
       int source = -1, sync = -1;
-      if (!job_.streamMaps_.empty() && !job_.joinMode_) {
-        const TStreamMap& m = job_.streamMaps_[i];
+      if (!plan_.StreamMaps.empty() && !plan_.JoinMode) {
+        const TStreamMap& m = plan_.StreamMaps[i];
         source = findInput(m.FileIndex, m.StreamIndex);
         sync = findInput(m.SyncFileIndex, m.SyncStreamIndex);
         const AVMediaType from = inputs_[source].In->Stream->codecpar->codec_type;
@@ -139,15 +139,15 @@ void TTranscoder::PairStreams() {
         for (std::size_t k = 0; k < inputs_.size(); ++k) {
           const TInputStream& in = *inputs_[k].In;
           if (!in.Unused || Discarded(in) || !Fits(o, in)) continue;
-          if (p_.ProgramId != 0 && !InProgram(job_.inputFiles_[in.FileIndex].get(), in.StreamIndex, p_.ProgramId))
+          if (p_.ProgramId != 0 && !InProgram(plan_.Inputs[in.FileIndex], in.StreamIndex, p_.ProgramId))
             continue;
-          if (job_.joinMode_ && in.FileIndex != slot) continue;
+          if (plan_.JoinMode && in.FileIndex != slot) continue;
           if (SourceRank(in.Stream) > best) {
             best = SourceRank(in.Stream);
             source = static_cast<int>(k);
           }
         }
-        if (source < 0 && p_.ProgramId == 0 && !job_.joinMode_) {
+        if (source < 0 && p_.ProgramId == 0 && !plan_.JoinMode) {
           for (std::size_t k = 0; k < inputs_.size(); ++k) {
             const TInputStream& in = *inputs_[k].In;
             if (!Discarded(in) && Fits(o, in)) source = static_cast<int>(k);
@@ -251,7 +251,7 @@ void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
       setup.CropLeft = p_.CropLeft;
       setup.CropRight = p_.CropRight;
       setup.VideoFilters = p_.VideoFilters;
-      setup.ScalerHolder = job_.holders_ ? job_.holders_->Scaler() : nullptr;
+      setup.ScalerHolder = plan_.ScalerHolder;
       SetUpVideoChain(o.Out->Video, setup, enc);
       break;
     }
@@ -264,7 +264,7 @@ void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
   o.Out->EncodingNeeded = true;
   in.In->DecodingNeeded = true;
   // In join mode the later segments feed the same encoder.
-  if (job_.joinMode_) {
+  if (plan_.JoinMode) {
     const std::size_t n = outputs_.size(), i = static_cast<std::size_t>(&o - outputs_.data());
     for (std::size_t k = i; k < joinSources_.size(); k += n) inputs_[joinSources_[k][0]].In->DecodingNeeded = true;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/job/CustomFFmpeg.h"
+#include "engine/setup/RunPlan.h"
 #include "Encoder.h"
 
 namespace qv {
@@ -62,13 +63,14 @@ struct TOutputRun {
 
 class TTranscoder {
  public:
-  explicit TTranscoder(TCustomFFmpeg& job);
+  TTranscoder(TCustomFFmpeg& job, TRunPlan plan);
   ~TTranscoder();
   TTranscoder(const TTranscoder&) = delete;
   TTranscoder& operator=(const TTranscoder&) = delete;
 
-  // The whole run: setup, the loop, draining, trailers and the final report.
-  void Run();
+  // The whole run: setup, the loop, draining, trailers and the final report. True when it
+  // finished without a stop.
+  bool Run();
 
  private:
   // RunSetupStreams.cpp: the run tables, pairing and each stream's parameters.
@@ -140,7 +142,8 @@ class TTranscoder {
   const char* TypeName(AVMediaType type) const;
   AVPacket* Packet() { return packet_.get(); }
 
-  TCustomFFmpeg& job_;
+  TCustomFFmpeg& job_;  // its public side only; the rest comes through the plan
+  TRunPlan plan_;
   TPendingOptions& p_;
   std::vector<TInputRun> inputs_;
   std::vector<TOutputRun> outputs_;

@@ -19,7 +19,7 @@ void TTranscoder::VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture) {
     return;
   }
   const TPictureSource source{&job_, in.In->FileIndex, in.In->StreamIndex};
-  const SwsContext* holder = job_.holders_ ? job_.holders_->Scaler() : nullptr;
+  const SwsContext* holder = plan_.ScalerHolder;
   if (!chain.UseFilterGraph) {
     VideoOutput(o, in, picture, false, inputs_[o.SyncSource].In->Pts);
     return;
@@ -86,7 +86,7 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
   // Crop and scale, unless the filter graph did it.
   AVFrame* final = picture;
   if (!scaled) {
-    const SwsContext* holder = job_.holders_ ? job_.holders_->Scaler() : nullptr;
+    const SwsContext* holder = plan_.ScalerHolder;
     final = CropAndScale(out.Video, picture, {&job_, in.In->FileIndex, in.In->StreamIndex}, holder, p_.ExitOnError);
     if (final == nullptr) return;
   }
