@@ -2,6 +2,7 @@
 // (silence, dropping, drift compensation), the sample FIFO and encoding in whole frames.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Transcoder.h"
 #include "runtime/FFmpegLogger.h"
@@ -15,6 +16,20 @@ constexpr int kPcmChunk = 4096;  // samples per packet for encoders that take an
 int TruncInt(double v) { return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0)); }
 
 }  // namespace
+
+// The audio path of one output stream: resampler, FIFO and the frames they fill.
+struct TAudioOutState {
+  SwrContextPtr Resampler;
+  AudioFifoPtr Fifo;
+  FramePtr AudioFrame;                      // one encoder frame, reused
+  std::int64_t NextAudioPts = 0;            // never lets the encoder's timestamps go back
+  FramePtr Converted;                       // resampler output before the FIFO, reused
+  std::vector<const std::uint8_t*> Planes;  // input planes past dropped samples
+  int InFormat = -1, InRate = 0;            // what the resampler was made for
+  AVChannelLayout InLayout{};
+  ~TAudioOutState() { lib::av_channel_layout_uninit(&InLayout); }
+};
+void TAudioOutStateFree::operator()(TAudioOutState* state) const { delete state; }
 
 AVFrame* TTranscoder::Scratch(FramePtr& frame, const AVCodecContext* enc, int samples) {
   if (frame && frame->nb_samples >= samples) return frame.get();
@@ -30,6 +45,7 @@ AVFrame* TTranscoder::Scratch(FramePtr& frame, const AVCodecContext* enc, int sa
 }
 
 void TTranscoder::MakeResampler(TOutputRun& o, const AVFrame* frame) {
+  TAudioOutState& a = *o.Audio;
   const AVCodecContext* enc = o.Encoder;
   const auto format = static_cast<AVSampleFormat>(frame->format);
   // The old s16 intermediate format of resampling is gone: libswresample converts directly.
@@ -55,26 +71,27 @@ void TTranscoder::MakeResampler(TOutputRun& o, const AVFrame* frame) {
     throw FFmpegException(Format("Cannot convert %s sample format to %s sample format",
                                  lib::av_get_sample_fmt_name(format), lib::av_get_sample_fmt_name(enc->sample_fmt)));
   }
-  o.Resampler.reset(swr);
-  o.InFormat = frame->format;
-  o.InRate = frame->sample_rate;
-  lib::av_channel_layout_uninit(&o.InLayout);
-  if (lib::av_channel_layout_copy(&o.InLayout, &frame->ch_layout) < 0) throw FFmpegException("Out of memory");
-  if (!o.Fifo) {
-    o.Fifo.reset(lib::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, std::max(enc->frame_size, 1024) * 2));
-    if (!o.Fifo) throw FFmpegException("av_fifo_alloc fail");
+  a.Resampler.reset(swr);
+  a.InFormat = frame->format;
+  a.InRate = frame->sample_rate;
+  lib::av_channel_layout_uninit(&a.InLayout);
+  if (lib::av_channel_layout_copy(&a.InLayout, &frame->ch_layout) < 0) throw FFmpegException("Out of memory");
+  if (!a.Fifo) {
+    a.Fifo.reset(lib::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, std::max(enc->frame_size, 1024) * 2));
+    if (!a.Fifo) throw FFmpegException("av_fifo_alloc fail");
   }
 }
 
 void TTranscoder::WriteSilence(TOutputRun& o, std::int64_t samples) {
+  TAudioOutState& a = *o.Audio;
   // A long gap is filled and encoded piece by piece, so that it never sits in memory whole.
   constexpr int kPiece = 65536;
   const AVCodecContext* enc = o.Encoder;
   while (samples > 0) {
     const int n = static_cast<int>(std::min<std::int64_t>(samples, kPiece));
-    AVFrame* scratch = Scratch(o.Converted, enc, n);
+    AVFrame* scratch = Scratch(a.Converted, enc, n);
     lib::av_samples_set_silence(scratch->extended_data, 0, n, enc->ch_layout.nb_channels, enc->sample_fmt);
-    if (lib::av_audio_fifo_write(o.Fifo.get(), reinterpret_cast<void**>(scratch->extended_data), n) < n)
+    if (lib::av_audio_fifo_write(a.Fifo.get(), reinterpret_cast<void**>(scratch->extended_data), n) < n)
       throw FFmpegException("av_fifo_realloc2() failed");
     samples -= n;
     if (samples > 0) EncodeFifo(o, false);
@@ -82,6 +99,7 @@ void TTranscoder::WriteSilence(TOutputRun& o, std::int64_t samples) {
 }
 
 void TTranscoder::Resample(TOutputRun& o, const AVFrame* frame, int skip) {
+  TAudioOutState& a = *o.Audio;
   const AVCodecContext* enc = o.Encoder;
   const std::uint8_t* const* input = nullptr;
   int count = 0;
@@ -91,38 +109,40 @@ void TTranscoder::Resample(TOutputRun& o, const AVFrame* frame, int skip) {
     const int bytes = lib::av_get_bytes_per_sample(format);
     const bool planar = lib::av_sample_fmt_is_planar(format) != 0;
     const int channels = frame->ch_layout.nb_channels;
-    o.Planes.resize(planar ? channels : 1);
-    for (std::size_t p = 0; p < o.Planes.size(); ++p)
-      o.Planes[p] = frame->extended_data[p] + static_cast<std::size_t>(skip) * bytes * (planar ? 1 : channels);
-    input = o.Planes.data();
+    a.Planes.resize(planar ? channels : 1);
+    for (std::size_t p = 0; p < a.Planes.size(); ++p)
+      a.Planes[p] = frame->extended_data[p] + static_cast<std::size_t>(skip) * bytes * (planar ? 1 : channels);
+    input = a.Planes.data();
   }
-  const int room = lib::swr_get_out_samples(o.Resampler.get(), count);
+  const int room = lib::swr_get_out_samples(a.Resampler.get(), count);
   if (room <= 0) return;
-  AVFrame* scratch = Scratch(o.Converted, enc, room);
-  const int n = lib::swr_convert(o.Resampler.get(), scratch->extended_data, room,
+  AVFrame* scratch = Scratch(a.Converted, enc, room);
+  const int n = lib::swr_convert(a.Resampler.get(), scratch->extended_data, room,
                                  const_cast<const std::uint8_t**>(input), count);
   if (n < 0) {
     if (p_.ExitOnError) throw FFmpegException("av_audio_convert() failed");
     GetLogger().Log(&job_, llError, "av_audio_convert() failed");
     return;
   }
-  if (n > 0 && lib::av_audio_fifo_write(o.Fifo.get(), reinterpret_cast<void**>(scratch->extended_data), n) < n)
+  if (n > 0 && lib::av_audio_fifo_write(a.Fifo.get(), reinterpret_cast<void**>(scratch->extended_data), n) < n)
     throw FFmpegException("av_fifo_realloc2() failed");
 }
 
 void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) {
+  if (!o.Audio) o.Audio.reset(new TAudioOutState);
+  TAudioOutState& a = *o.Audio;
   AVCodecContext* enc = o.Encoder;
   TOutputStream& out = *o.Out;
   // libswresample does resampling, layout and format in one.
-  if (!o.Resampler || o.InFormat != frame->format || o.InRate != frame->sample_rate ||
-      lib::av_channel_layout_compare(&o.InLayout, &frame->ch_layout) != 0)
+  if (!a.Resampler || a.InFormat != frame->format || a.InRate != frame->sample_rate ||
+      lib::av_channel_layout_compare(&a.InLayout, &frame->ch_layout) != 0)
     MakeResampler(o, frame);
 
   // Sync: drop or pad samples where the stream's position and the input's clock part.
   TInputStream& sync = *inputs_[o.SyncSource].In;
   const int rate = enc->sample_rate;
   const std::int64_t buffered =
-      lib::av_audio_fifo_size(o.Fifo.get()) + lib::swr_get_delay(o.Resampler.get(), rate);
+      lib::av_audio_fifo_size(a.Fifo.get()) + lib::swr_get_delay(a.Resampler.get(), rate);
   const double ipts = static_cast<double>(sync.Pts - p_.StartTime) / 1000000.0 * rate;
   int skip = 0;
   if (p_.AudioSyncMethod != 0) {
@@ -147,7 +167,7 @@ void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) 
         if (p_.Verbose > 2)
           GetLogger().Log(&job_, llVerbose, "compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp,
                           rate);
-        if (lib::swr_set_compensation(o.Resampler.get(), comp, rate) < 0)
+        if (lib::swr_set_compensation(a.Resampler.get(), comp, rate) < 0)
           throw FFmpegException("swr_set_compensation failed");
       }
     }
@@ -168,37 +188,38 @@ void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) 
 }
 
 void TTranscoder::EncodeFifo(TOutputRun& o, bool flush) {
+  TAudioOutState& a = *o.Audio;
   AVCodecContext* enc = o.Encoder;
   TOutputStream& out = *o.Out;
   const bool anySize = enc->frame_size <= 1 ||
                        (enc->codec != nullptr && (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0);
   const int chunk = anySize ? kPcmChunk : enc->frame_size;
   for (;;) {
-    const int available = lib::av_audio_fifo_size(o.Fifo.get());
+    const int available = lib::av_audio_fifo_size(a.Fifo.get());
     if (available == 0 || (available < chunk && !(flush || anySize))) return;
     const int n = std::min(chunk, available);
-    if (!o.AudioFrame) {
-      o.AudioFrame.reset(lib::av_frame_alloc());
-      if (!o.AudioFrame) throw FFmpegException("Out of memory in do_audio_out");
-      o.AudioFrame->format = enc->sample_fmt;
-      o.AudioFrame->sample_rate = enc->sample_rate;
-      o.AudioFrame->nb_samples = chunk;
-      if (lib::av_channel_layout_copy(&o.AudioFrame->ch_layout, &enc->ch_layout) < 0 ||
-          lib::av_frame_get_buffer(o.AudioFrame.get(), 0) < 0)
+    if (!a.AudioFrame) {
+      a.AudioFrame.reset(lib::av_frame_alloc());
+      if (!a.AudioFrame) throw FFmpegException("Out of memory in do_audio_out");
+      a.AudioFrame->format = enc->sample_fmt;
+      a.AudioFrame->sample_rate = enc->sample_rate;
+      a.AudioFrame->nb_samples = chunk;
+      if (lib::av_channel_layout_copy(&a.AudioFrame->ch_layout, &enc->ch_layout) < 0 ||
+          lib::av_frame_get_buffer(a.AudioFrame.get(), 0) < 0)
         throw FFmpegException("Out of memory in do_audio_out");
     }
-    AVFrame* f = o.AudioFrame.get();
+    AVFrame* f = a.AudioFrame.get();
     f->nb_samples = chunk;
     if (lib::av_frame_make_writable(f) < 0) throw FFmpegException("Out of memory in do_audio_out");
-    if (lib::av_audio_fifo_read(o.Fifo.get(), reinterpret_cast<void**>(f->extended_data), n) < n)
+    if (lib::av_audio_fifo_read(a.Fifo.get(), reinterpret_cast<void**>(f->extended_data), n) < n)
       throw FFmpegException("av_audio_fifo_read failed");
     f->nb_samples = n;
     // The encoder needs rising timestamps even when the sync position steps back a little.
-    const std::int64_t pts = std::max(out.SyncPosition, o.NextAudioPts);
+    const std::int64_t pts = std::max(out.SyncPosition, a.NextAudioPts);
     f->pts = pts;
     SendFrame(o, f);
     out.SyncPosition = pts + n;
-    o.NextAudioPts = pts + n;
+    a.NextAudioPts = pts + n;
     ++out.FrameNumber;
   }
 }
@@ -206,7 +227,7 @@ void TTranscoder::EncodeFifo(TOutputRun& o, bool flush) {
 void TTranscoder::FlushEncoder(TOutputRun& o) {
   switch (o.Encoder->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
-      if (o.Resampler) {
+      if (o.Audio && o.Audio->Resampler) {
         Resample(o, nullptr, 0);
         EncodeFifo(o, true);
       }

@@ -6,6 +6,13 @@
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
+
+// Other sample formats pass through 16 bits so that the volume works on every decoder.
+struct TVolumeState {
+  SwrContextPtr Converter;
+  FramePtr Frame, View;  // the reused 16-bit buffer, and its filled part
+};
+void TVolumeStateFree::operator()(TVolumeState* state) const { delete state; }
 namespace {
 
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
@@ -152,7 +159,9 @@ AVFrame* TTranscoder::ApplyVolume(TInputRun& in, AVFrame* frame) {
     return frame;
   }
   // Other formats go to 16 bits first, so that the volume means the same on every decoder.
-  if (!in.VolumeConverter) {
+  if (!in.Volume) in.Volume.reset(new TVolumeState);
+  TVolumeState& v = *in.Volume;
+  if (!v.Converter) {
     SwrContext* swr = nullptr;
     if (lib::swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate, &frame->ch_layout,
                                  format, frame->sample_rate, 0, nullptr) < 0 ||
@@ -161,14 +170,14 @@ AVFrame* TTranscoder::ApplyVolume(TInputRun& in, AVFrame* frame) {
       throw FFmpegException(Format("Cannot convert %s sample format to %s sample format",
                                    lib::av_get_sample_fmt_name(format), "s16"));
     }
-    in.VolumeConverter.reset(swr);
-    in.VolumeFrame.reset(lib::av_frame_alloc());
-    in.VolumeView.reset(lib::av_frame_alloc());
-    if (!in.VolumeFrame || !in.VolumeView) throw FFmpegException("Out of memory");
+    v.Converter.reset(swr);
+    v.Frame.reset(lib::av_frame_alloc());
+    v.View.reset(lib::av_frame_alloc());
+    if (!v.Frame || !v.View) throw FFmpegException("Out of memory");
   }
   // The 16-bit buffer is reused; it only grows.
-  lib::av_frame_unref(in.VolumeView.get());
-  AVFrame* out = in.VolumeFrame.get();
+  lib::av_frame_unref(v.View.get());
+  AVFrame* out = v.Frame.get();
   if (out->nb_samples < frame->nb_samples || out->ch_layout.nb_channels != channels) {
     lib::av_frame_unref(out);
     out->format = AV_SAMPLE_FMT_S16;
@@ -178,12 +187,12 @@ AVFrame* TTranscoder::ApplyVolume(TInputRun& in, AVFrame* frame) {
       throw FFmpegException("Out of memory");
   }
   out->nb_samples = std::max(out->nb_samples, frame->nb_samples);
-  const int n = lib::swr_convert(in.VolumeConverter.get(), out->extended_data, out->nb_samples,
+  const int n = lib::swr_convert(v.Converter.get(), out->extended_data, out->nb_samples,
                                  const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
   if (n < 0) throw FFmpegException("av_audio_convert() failed");
   ScaleSamples(out, p_.AudioVolume, 1, n * channels);
   // A view of the first N samples with the decoded frame's timing.
-  AVFrame* view = in.VolumeView.get();
+  AVFrame* view = v.View.get();
   lib::av_frame_unref(view);
   if (lib::av_frame_ref(view, out) < 0) throw FFmpegException("Out of memory");
   view->nb_samples = n;

@@ -19,6 +19,40 @@ std::uint64_t ReadLe64(const std::uint8_t* p) {
 
 }  // namespace
 
+// The bitstream filters of one output stream.
+struct TPacketFilterState {
+  std::vector<BsfContextPtr> Filters;
+  std::vector<PacketPtr> FilterPackets;  // one per filter, reused
+};
+void TPacketFilterStateFree::operator()(TPacketFilterState* state) const { delete state; }
+
+void TTranscoder::SetUpBitstreamFilters(TOutputRun& o) {
+  const auto& chain = job_.BitstreamFilters(o.Slot, o.Out->StreamIndex);
+  const AVCodecParameters* in = o.Stream->codecpar;
+  AVRational tb = o.Encoder != nullptr && o.Out->EncodingNeeded ? o.Encoder->time_base : o.Stream->time_base;
+  o.PacketFilters.reset(new TPacketFilterState);
+  std::vector<BsfContextPtr>& filters = o.PacketFilters->Filters;
+  for (const AVBitStreamFilter* filter : chain) {
+    AVBSFContext* raw = nullptr;
+    if (lib::av_bsf_alloc(filter, &raw) < 0) throw FFmpegException("av_bsf_alloc failed");
+    BsfContextPtr ctx(raw);
+    if (lib::avcodec_parameters_copy(ctx->par_in, in) < 0) throw FFmpegException("avcodec_parameters_copy failed");
+    ctx->time_base_in = tb;
+    const int r = lib::av_bsf_init(ctx.get());
+    if (r < 0)
+      throw FFmpegException(Format("Error initializing bitstream filter: %s: %s", filter->name, OpenErrorText(r).c_str()));
+    in = ctx->par_out;
+    tb = ctx->time_base_out;
+    filters.push_back(std::move(ctx));
+  }
+  // What the last filter gives is what the muxer gets.
+  if (!filters.empty()) {
+    if (lib::avcodec_parameters_copy(o.Stream->codecpar, in) < 0)
+      throw FFmpegException("avcodec_parameters_copy failed");
+    o.Stream->time_base = tb;
+  }
+}
+
 void TTranscoder::SendFrame(TOutputRun& o, const AVFrame* frame) {
   const bool video = o.Encoder->codec_type == AVMEDIA_TYPE_VIDEO;
   for (;;) {
@@ -49,12 +83,12 @@ void TTranscoder::ReceivePackets(TOutputRun& o) {
       std::size_t sideSize = 0;
       const std::uint8_t* side = lib::av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &sideSize);
       if (side != nullptr && sideSize >= 6) {
-        o.CodedQuality = static_cast<int>(ReadLe32(side));
-        o.PictureType = lib::av_get_picture_type_char(static_cast<AVPictureType>(side[4]));
+        o.Stats.CodedQuality = static_cast<int>(ReadLe32(side));
+        o.Stats.PictureType = lib::av_get_picture_type_char(static_cast<AVPictureType>(side[4]));
         const int errors = side[5];
         for (int i = 0; i < 3 && i < errors && sideSize >= 8 + 8u * (i + 1); ++i) {
-          o.FrameError[i] = ReadLe64(side + 8 + 8 * i);
-          o.Error[i] += o.FrameError[i];
+          o.Stats.FrameError[i] = ReadLe64(side + 8 + 8 * i);
+          o.Stats.Error[i] += o.Stats.FrameError[i];
         }
       }
       if (pkt->duration == 0) pkt->duration = 1;
@@ -68,7 +102,7 @@ void TTranscoder::ReceivePackets(TOutputRun& o) {
 }
 
 void TTranscoder::WritePacket(TOutputRun& o, AVPacket* packet) {
-  if (o.Filters.empty()) {
+  if (o.PacketFilters->Filters.empty()) {
     Mux(o, packet, o.PacketTimeBase);
     return;
   }
@@ -76,18 +110,18 @@ void TTranscoder::WritePacket(TOutputRun& o, AVPacket* packet) {
 }
 
 void TTranscoder::FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packet) {
-  if (stage == o.Filters.size()) {
-    Mux(o, packet, o.Filters.back()->time_base_out);
+  if (stage == o.PacketFilters->Filters.size()) {
+    Mux(o, packet, o.PacketFilters->Filters.back()->time_base_out);
     return;
   }
-  if (o.FilterPackets.size() < o.Filters.size()) {
-    o.FilterPackets.clear();
-    for (std::size_t i = 0; i < o.Filters.size(); ++i) {
-      o.FilterPackets.emplace_back(lib::av_packet_alloc());
-      if (!o.FilterPackets.back()) throw FFmpegException("Out of memory");
+  if (o.PacketFilters->FilterPackets.size() < o.PacketFilters->Filters.size()) {
+    o.PacketFilters->FilterPackets.clear();
+    for (std::size_t i = 0; i < o.PacketFilters->Filters.size(); ++i) {
+      o.PacketFilters->FilterPackets.emplace_back(lib::av_packet_alloc());
+      if (!o.PacketFilters->FilterPackets.back()) throw FFmpegException("Out of memory");
     }
   }
-  AVBSFContext* bsf = o.Filters[stage].get();
+  AVBSFContext* bsf = o.PacketFilters->Filters[stage].get();
   auto fail = [&](int r) {
     const char* codec = !o.Out->EncodingNeeded ? "copy" : o.Coder->Name();
     const std::string text = Format("%s failed for stream %d, codec %s: %s", bsf->filter->name, o.Stream->index,
@@ -101,10 +135,10 @@ void TTranscoder::FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packe
     if (r != AVERROR_EOF) fail(r);
     return;
   }
-  AVPacket* out = o.FilterPackets[stage].get();
+  AVPacket* out = o.PacketFilters->FilterPackets[stage].get();
   while ((r = lib::av_bsf_receive_packet(bsf, out)) >= 0) FilterPacket(o, stage + 1, out);
   if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) fail(r);
-  if (packet == nullptr && stage + 1 < o.Filters.size()) FilterPacket(o, stage + 1, nullptr);
+  if (packet == nullptr && stage + 1 < o.PacketFilters->Filters.size()) FilterPacket(o, stage + 1, nullptr);
 }
 
 void TTranscoder::Mux(TOutputRun& o, AVPacket* packet, AVRational timeBase) {
@@ -119,7 +153,7 @@ void TTranscoder::Mux(TOutputRun& o, AVPacket* packet, AVRational timeBase) {
 }
 
 void TTranscoder::DrainFilters(TOutputRun& o) {
-  if (!o.Filters.empty()) FilterPacket(o, 0, nullptr);
+  if (!o.PacketFilters->Filters.empty()) FilterPacket(o, 0, nullptr);
 }
 
 }  // namespace qv

@@ -40,7 +40,7 @@ void TTranscoder::Report(int inputIndex, bool last) {
   // The figures of each output stream.
   for (const TOutputRun& o : outputs_) {
     const bool encoding = o.Out->EncodingNeeded;
-    const float q = encoding ? static_cast<float>(o.CodedQuality) / FF_QP2LAMBDA : -1.0f;
+    const float q = encoding ? static_cast<float>(o.Stats.CodedQuality) / FF_QP2LAMBDA : -1.0f;
     // Cover art is no video: a job of sound with a cover reports no frames.
     if (o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !o.Out->CoverArt) {
       if (!firstVideo) {
@@ -64,7 +64,7 @@ void TTranscoder::Report(int inputIndex, bool last) {
           double errorSum = 0, scaleSum = 0;
           text += "PSNR=";
           for (int j = 0; j < 3; ++j) {
-            const double error = last ? static_cast<double>(o.Error[j]) : static_cast<double>(o.FrameError[j]);
+            const double error = last ? static_cast<double>(o.Stats.Error[j]) : static_cast<double>(o.Stats.FrameError[j]);
             double scale = last ? scaleBase * frameNumber : scaleBase;
             if (j > 0) scale /= 4;
             errorSum += error;
@@ -126,10 +126,10 @@ void TTranscoder::WriteVideoStats(TOutputRun& o, int frameSize) {
   const AVCodecContext* enc = o.Encoder;
   std::FILE* f = vstats_.get();
   const int frameNumber = o.Out->FrameNumber;
-  std::fprintf(f, "frame= %5d q= %2.1f ", frameNumber, static_cast<double>(o.CodedQuality) / FF_QP2LAMBDA);
+  std::fprintf(f, "frame= %5d q= %2.1f ", frameNumber, static_cast<double>(o.Stats.CodedQuality) / FF_QP2LAMBDA);
   if ((enc->flags & AV_CODEC_FLAG_PSNR) != 0)
     std::fprintf(f, "PSNR= %6.2f ",
-                 Psnr(static_cast<double>(o.FrameError[0]) / (enc->width * enc->height * 255.0 * 255.0)));
+                 Psnr(static_cast<double>(o.Stats.FrameError[0]) / (enc->width * enc->height * 255.0 * 255.0)));
   std::fprintf(f, "f_size= %6d ", frameSize);
   double ti = frameNumber * av_q2d(enc->time_base);
   if (ti < 0.01) ti = 0.01;
@@ -139,7 +139,7 @@ void TTranscoder::WriteVideoStats(TOutputRun& o, int frameSize) {
   const double average = videoBytes_ * 8 / ti / 1000.0;
   std::fprintf(f, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ", videoBytes_ / 1024, ti,
                bitrate, average);
-  std::fprintf(f, "type= %c\n", o.PictureType);
+  std::fprintf(f, "type= %c\n", o.Stats.PictureType);
 }
 
 }  // namespace qv

@@ -130,31 +130,6 @@ void TTranscoder::CopyChapters() {
   }
 }
 
-void TTranscoder::SetUpBitstreamFilters(TOutputRun& o) {
-  const auto& chain = job_.BitstreamFilters(o.Slot, o.Out->StreamIndex);
-  const AVCodecParameters* in = o.Stream->codecpar;
-  AVRational tb = o.Encoder != nullptr && o.Out->EncodingNeeded ? o.Encoder->time_base : o.Stream->time_base;
-  for (const AVBitStreamFilter* filter : chain) {
-    AVBSFContext* raw = nullptr;
-    if (lib::av_bsf_alloc(filter, &raw) < 0) throw FFmpegException("av_bsf_alloc failed");
-    BsfContextPtr ctx(raw);
-    if (lib::avcodec_parameters_copy(ctx->par_in, in) < 0) throw FFmpegException("avcodec_parameters_copy failed");
-    ctx->time_base_in = tb;
-    const int r = lib::av_bsf_init(ctx.get());
-    if (r < 0)
-      throw FFmpegException(Format("Error initializing bitstream filter: %s: %s", filter->name, OpenErrorText(r).c_str()));
-    in = ctx->par_out;
-    tb = ctx->time_base_out;
-    o.Filters.push_back(std::move(ctx));
-  }
-  // What the last filter gives is what the muxer gets.
-  if (!o.Filters.empty()) {
-    if (lib::avcodec_parameters_copy(o.Stream->codecpar, in) < 0)
-      throw FFmpegException("avcodec_parameters_copy failed");
-    o.Stream->time_base = tb;
-  }
-}
-
 void TTranscoder::WriteHeaders() {
   // Headers.
   const int outputs = plan_.JoinMode ? 1 : plan_.OutputCount;

@@ -33,10 +33,8 @@ bool Fits(const TOutputRun& o, const TInputStream& in) {
 TTranscoder::TTranscoder(TCustomFFmpeg& job, TRunPlan plan) : job_(job), plan_(std::move(plan)), p_(plan_.Options) {}
 TTranscoder::~TTranscoder() {
   // The second-pass statistics are ours; the encoders read them only when they open.
-  for (TOutputRun& o : outputs_) {
+  for (TOutputRun& o : outputs_)
     if (o.Encoder != nullptr) lib::av_freep(&o.Encoder->stats_in);
-    lib::av_channel_layout_uninit(&o.InLayout);
-  }
 }
 
 const char* TTranscoder::TypeName(AVMediaType type) const {

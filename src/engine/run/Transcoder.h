@@ -12,18 +12,35 @@
 
 #include "engine/job/CustomFFmpeg.h"
 #include "engine/setup/RunPlan.h"
+#include "EncodeStats.h"
 #include "Encoder.h"
 
 namespace qv {
+
+// State a stage keeps per stream, declared and freed in the stage's own file.
+struct TVolumeState;  // Decode.cpp
+struct TVolumeStateFree {
+  void operator()(TVolumeState* state) const;
+};
+struct TAudioOutState;  // AudioOutput.cpp
+struct TAudioOutStateFree {
+  void operator()(TAudioOutState* state) const;
+};
+struct TVideoOutState;  // VideoOutput.cpp
+struct TVideoOutStateFree {
+  void operator()(TVideoOutState* state) const;
+};
+struct TPacketFilterState;  // Muxing.cpp
+struct TPacketFilterStateFree {
+  void operator()(TPacketFilterState* state) const;
+};
 
 struct TInputRun {
   TInputStream* In = nullptr;
   AVCodecContext* Decoder = nullptr;  // opened, owned by the job's OpenDecoders
   int Quality = 0;                    // of the last decoded picture
   bool MultipleFramesWarned = false;
-  // Other sample formats pass through 16 bits so that the volume works on every decoder.
-  SwrContextPtr VolumeConverter;
-  FramePtr VolumeFrame, VolumeView;  // the reused 16-bit buffer, and its filled part
+  std::unique_ptr<TVolumeState, TVolumeStateFree> Volume;  // made when the volume first applies
   bool Drained = false;  // join mode: drained at its segment switch
 };
 
@@ -36,28 +53,15 @@ struct TOutputRun {
   int Slot = 0;                        // output slot that owns the file
   int Source = -1, SyncSource = -1;    // indices in the input run table
   bool CopySeenFrame = false;
-  // Audio.
-  bool ResampleNeeded = false;
-  SwrContextPtr Resampler;
-  AudioFifoPtr Fifo;
-  FramePtr AudioFrame;                // one encoder frame, reused
-  std::int64_t NextAudioPts = 0;      // never lets the encoder's timestamps go back
-  FramePtr Converted;                 // resampler output before the FIFO, reused
-  std::vector<const std::uint8_t*> Planes;  // input planes past dropped samples
-  int InFormat = -1, InRate = 0;      // what the resampler was made for
-  AVChannelLayout InLayout{};
-  // Video.
-  FramePtr EncoderFrame;
-  // Encoded data.
-  std::vector<BsfContextPtr> Filters;
-  std::vector<PacketPtr> FilterPackets;  // one per filter, reused
+  bool ResampleNeeded = false;  // audio: the setup's choice
+  // The stages' own state, made as each first works on the stream.
+  std::unique_ptr<TAudioOutState, TAudioOutStateFree> Audio;
+  std::unique_ptr<TVideoOutState, TVideoOutStateFree> Video;
+  std::unique_ptr<TPacketFilterState, TPacketFilterStateFree> PacketFilters;  // set up with the run
   AVRational PacketTimeBase{1, 1};       // of the packets handed to WritePacket
   double CopyEnd = 0.0;                  // stream copy: end of the last packet, seconds
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> PassLog{nullptr, &std::fclose};
-  int CodedQuality = 0;
-  char PictureType = '?';
-  std::array<std::uint64_t, 3> Error{};  // PSNR sums
-  std::array<std::uint64_t, 3> FrameError{};
+  TEncodeStats Stats;
   std::int64_t Packets = 0;  // written to the file
 };
 

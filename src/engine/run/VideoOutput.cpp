@@ -9,6 +9,12 @@
 
 namespace qv {
 
+// The encoder's picture of one output stream: a reference to the frame chain's result.
+struct TVideoOutState {
+  FramePtr EncoderFrame;
+};
+void TVideoOutStateFree::operator()(TVideoOutState* state) const { delete state; }
+
 void TTranscoder::VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture) {
   TVideoStreamChain& chain = o.Out->Video;
   if (picture == nullptr) {
@@ -91,9 +97,10 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
     if (final == nullptr) return;
   }
   // The encoder takes a reference; the same picture serves every copy.
-  if (!o.EncoderFrame) o.EncoderFrame.reset(lib::av_frame_alloc());
-  if (!o.EncoderFrame) throw FFmpegException("Out of memory");
-  AVFrame* frame = o.EncoderFrame.get();
+  if (!o.Video) o.Video.reset(new TVideoOutState);
+  if (!o.Video->EncoderFrame) o.Video->EncoderFrame.reset(lib::av_frame_alloc());
+  if (!o.Video->EncoderFrame) throw FFmpegException("Out of memory");
+  AVFrame* frame = o.Video->EncoderFrame.get();
   for (int i = 0; i < nb && !job_.PausePoint(); ++i) {  // a pause point before each encoded frame
     if (lib::av_frame_ref(frame, final) < 0) throw FFmpegException("Out of memory");
     frame->interlaced_frame = picture->interlaced_frame;
