@@ -163,6 +163,7 @@ class TCustomEncorix : public TFFBaseComponent {
   bool allDoneNotified_ = false;
   bool threadMode_ = false;
   bool labelLogs_ = false;  // several tasks run at once
+  int codecThreads_ = 0;    // each task's codec threads; 0: the library's choice
   int finishedCount_ = 0;
   int nextIndex_ = -1;
   int remaining_ = 0;

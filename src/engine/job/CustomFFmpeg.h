@@ -222,6 +222,9 @@ class TCustomFFmpeg {
   // Microseconds between progress reports, and between two preview pictures.
   std::int64_t ProgressInterval = 500000;
   std::int64_t PreviewInterval = 100000;
+  // Threads each codec of the run may use where nothing else set a count; 0: the library's
+  // choice (one per core). Set before the run starts.
+  int CodecThreads = 0;
 
   TProgressEvent DoProgress;
   TPreviewBitmapEvent DoPreviewBitmap;

@@ -19,6 +19,7 @@ void TTranscoder::OpenEncoders() {
     o.Coder = MakeEncoder(*o.Out);
     TEncoderTarget target;
     target.Settings = o.Encoder;
+    if (o.Encoder->thread_count == 0) o.Encoder->thread_count = job_.CodecThreads;
     target.File = o.Context;
     target.Stream = o.Out;
     target.Slot = o.Slot;
@@ -63,6 +64,7 @@ void TTranscoder::OpenDecoder(TInputRun& in) {
     throw FFmpegException(Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
                                  in.In->Stream->codecpar->codec_id, in.In->FileIndex, in.In->StreamIndex,
                                  TypeName(type)));
+  if (in.In->Decoder->thread_count == 0) in.In->Decoder->thread_count = job_.CodecThreads;
   if (OpenCodec(in.In->Decoder.get(), codec, in.In->DecoderOptions) < 0)
     throw FFmpegException(Format("Error while opening decoder for input stream #%d.%d (%s)", in.In->FileIndex,
                                  in.In->StreamIndex, TypeName(type)));
