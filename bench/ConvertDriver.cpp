@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/CustomFFmpeg.h"
+#include "engine/job/CustomFFmpeg.h"
 #include "runtime/FFmpegLoader.h"
 #include "runtime/FFmpegLogger.h"
 

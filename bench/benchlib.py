@@ -137,7 +137,11 @@ def check_equivalent(ours, theirs, expect_seconds):
                 ok = va == vb
             if not ok:
                 problems.append("%s stream %s: %s / %s" % (sa["type"], key, va, vb))
-    if a["x264"] != b["x264"]:
+    # The thread counts say how the work was spread over the cores (tasks at once share them),
+    # not how the pictures were coded.
+    def coding(options):
+        return re.sub(r" (lookahead_)?threads=\d+", "", options) if options else options
+    if coding(a["x264"]) != coding(b["x264"]):
         problems.append("libx264 settings differ:\n  %s\n  %s" % (a["x264"], b["x264"]))
     if problems:
         sys.exit("outputs differ (%s vs %s):\n%s" % (ours, theirs, "\n".join(problems)))

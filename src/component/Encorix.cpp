@@ -81,10 +81,7 @@ int TCustomEncorix::AddTask(const std::string& fileName, TInputOptions* options)
       return -1;
     }
     task->InputProbe(slot).AttachContext(const_cast<AVFormatContext*>(task->InputFile(slot)));
-    task->DoProgress = [this](TCustomFFmpeg* sender, int input, int frame, int fps, float q, float rate,
-                              std::int64_t size, std::int64_t time, std::int64_t total) {
-      DoProgress(sender, input, frame, fps, q, rate, size, time, total);
-    };
+    task->DoProgress = [this](TCustomFFmpeg* sender, const TProgressInfo& info) { DoProgress(sender, info); };
     task->DoTerminate = [this](TCustomFFmpeg* sender) { DoTerminate(sender); };
     return tasks_.Add(std::move(task));
   } catch (const std::exception& e) {
@@ -175,13 +172,11 @@ std::int64_t TCustomEncorix::InputDuration(int taskIndex, int fileIndex) const {
 
 // --- event plumbing ---
 
-void TCustomEncorix::DoProgress(TCustomFFmpeg* sender, int inputIndex, int frameNumber, int framesPerSecond,
-                                float quantizer, float bitRate, std::int64_t currentSize, std::int64_t outputTime,
-                                std::int64_t totalDuration) {
+void TCustomEncorix::DoProgress(TCustomFFmpeg* sender, const TProgressInfo& info) {
   if (!OnProgress) return;
   std::lock_guard lock(progressLock_);
-  progressInfo_ = TProgressInfo{tasks_.IndexOf(sender), inputIndex,  frameNumber, framesPerSecond, quantizer,
-                                bitRate,                currentSize, outputTime,  totalDuration};
+  progressInfo_ = info;
+  progressInfo_.TaskIndex = tasks_.IndexOf(sender);
   if (triggerInMainThread_)
     RunInMainThread([this] { OnProgress(this, &progressInfo_); });
   else

@@ -15,7 +15,7 @@
 
 #include "EncorixEvents.h"
 #include "FFmpegTask.h"
-#include "engine/ThreadPriority.h"
+#include "engine/job/ThreadPriority.h"
 #include "probe/AVProbe.h"
 #include "runtime/FFBaseComponent.h"
 #include "runtime/Threads.h"
@@ -113,9 +113,7 @@ class TCustomEncorix : public TFFBaseComponent {
   virtual void DoCustomHook(TCustomFFmpeg* sender, TBitmap& bitmap, int frameNumber, std::int64_t pts,
                             bool& writeBack, bool& stopHook);
   virtual void DoPreviewBitmap(TCustomFFmpeg* sender, const TBitmap& bitmap, int frameNumber, std::int64_t pts);
-  virtual void DoProgress(TCustomFFmpeg* sender, int inputIndex, int frameNumber, int framesPerSecond,
-                          float quantizer, float bitRate, std::int64_t currentSize, std::int64_t outputTime,
-                          std::int64_t totalDuration);
+  virtual void DoProgress(TCustomFFmpeg* sender, const TProgressInfo& info);
   virtual void DoTerminate(TCustomFFmpeg* sender);
 
  protected:
@@ -165,6 +163,7 @@ class TCustomEncorix : public TFFBaseComponent {
   bool allDoneNotified_ = false;
   bool threadMode_ = false;
   bool labelLogs_ = false;  // several tasks run at once
+  int codecThreads_ = 0;    // each task's codec threads; 0: the library's choice
   int finishedCount_ = 0;
   int nextIndex_ = -1;
   int remaining_ = 0;

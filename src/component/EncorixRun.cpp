@@ -12,12 +12,13 @@
 // thread, outside the lock, the all-done notice after the task's own.
 #include <malloc.h>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <thread>
 
 #include "Encorix.h"
-#include "engine/FFmpegThread.h"
+#include "engine/job/FFmpegThread.h"
 #include "runtime/MainThread.h"
 #include "runtime/StringFormat.h"
 #include "runtime/Threads.h"
@@ -44,6 +45,11 @@ void TCustomEncorix::StartTask(int threadCount) {
     allDoneNotified_ = false;
     threadMode_ = threaded;
     labelLogs_ = threaded && threadCount > 1 && TaskCount() > 1;
+    // Tasks at once share the cores: left alone, each task's codecs take threads for the
+    // whole machine (x264 about 1.5 per core) and the tasks fight over them.
+    const int atOnce = threaded ? std::min(threadCount, TaskCount()) : 1;
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    codecThreads_ = atOnce > 1 ? std::max(1, cores / atOnce) : 0;
     // Made here, on the main thread, at its priority.
     if (threaded && !noticeLauncher_) noticeLauncher_ = std::make_unique<TThreadLauncher>();
   }
@@ -87,6 +93,7 @@ void TCustomEncorix::StartNext() {
     index = nextIndex_++;
     task = &tasks_[index];
     threaded = threadMode_;
+    task->CodecThreads = codecThreads_;
     // With several tasks at once the library's lines say whose they are.
     task->SetLogLabel(labelLogs_ ? Format("task %d", index) : std::string());
   }

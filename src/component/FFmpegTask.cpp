@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/FFmpegThread.h"
+#include "engine/job/FFmpegThread.h"
 #include "runtime/StringFormat.h"
 
 namespace qv {

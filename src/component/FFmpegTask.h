@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/CustomFFmpeg.h"
-#include "engine/OptionRecords.h"
+#include "engine/job/CustomFFmpeg.h"
+#include "engine/options/OptionRecords.h"
 #include "probe/AVProbe.h"
 
 namespace qv {

@@ -2,9 +2,9 @@
 // expects them.
 #pragma once
 
-#include "engine/CustomFFmpeg.h"
-#include "engine/ExtendedOptionText.h"
-#include "engine/OptionRecords.h"
+#include "engine/job/CustomFFmpeg.h"
+#include "engine/options/ExtendedOptionText.h"
+#include "engine/options/OptionRecords.h"
 
 namespace qv {
 

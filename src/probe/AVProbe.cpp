@@ -25,7 +25,6 @@ std::int64_t FileSystemSize(const std::filesystem::path& path) {
 
 }  // namespace
 
-void TCustomAVProbe::TInputCloser::operator()(AVFormatContext* ctx) const { LibraryCloseInput(&ctx); }
 
 TCustomAVProbe::TCustomAVProbe() = default;
 

@@ -9,6 +9,7 @@
 
 #include "ProbeRecords.h"
 #include "runtime/FFBaseComponent.h"
+#include "runtime/LibraryPtr.h"
 #include "runtime/MediaHeaders.h"
 
 namespace qv {
@@ -62,10 +63,6 @@ class TCustomAVProbe : public TFFBaseComponent {
   void ReportError(int libraryLevel, const std::string& text);
 
  private:
-  struct TInputCloser {
-    void operator()(AVFormatContext* ctx) const;
-  };
-
   void CheckLibraries() const;
   void ResetState();
   void ReleaseContext();
@@ -73,7 +70,7 @@ class TCustomAVProbe : public TFFBaseComponent {
   AVStream* SelectStream(int index, AVMediaType type);
 
   AVFormatContext* context_ = nullptr;
-  std::unique_ptr<AVFormatContext, TInputCloser> owned_;  // set when context_ is ours
+  InputContextPtr owned_;  // set when context_ is ours
   std::string lastError_;
   std::string forcedFormat_;
   std::int64_t fileSize_ = -1;

@@ -6,8 +6,8 @@
 
 #include "MediaText.h"
 #include "MetadataText.h"
-#include "runtime/CodecLock.h"
 #include "runtime/LibraryEntries.h"
+#include "runtime/LibraryPtr.h"
 #include "runtime/StringFormat.h"
 
 namespace qv {
@@ -24,16 +24,9 @@ std::string Trimmed(const char* text) {
   return s.substr(first, last - first + 1);
 }
 
-struct TCodecContextFree {
-  void operator()(AVCodecContext* ctx) const {
-    TCodecLockGuard lock;
-    lib::avcodec_free_context(&ctx);
-  }
-};
-
 // What the codec library says of the stream's parameters, decoding side.
 std::string CodecDescription(const AVStream* stream) {
-  std::unique_ptr<AVCodecContext, TCodecContextFree> ctx(lib::avcodec_alloc_context3(nullptr));
+  CodecContextPtr ctx(lib::avcodec_alloc_context3(nullptr));
   if (!ctx || lib::avcodec_parameters_to_context(ctx.get(), stream->codecpar) < 0)
     return "Unknown: out of memory";
   char buffer[256] = {};

@@ -7,21 +7,18 @@
 #include "FFmpegLoader.h"
 #include "LibraryEntries.h"
 #include "LibraryIO.h"
+#include "LibraryPtr.h"
 #include "StringFormat.h"
 
 namespace qv {
 namespace {
-
-struct TIOCloser {
-  void operator()(AVIOContext* pb) const { LibraryCloseIO(&pb); }
-};
 
 // Whether any demuxer recognises the file's contents. True when the file cannot be read
 // again: then the open's own error stands.
 bool ContentRecognised(const std::string& libraryName) {
   AVIOContext* raw = nullptr;
   if (LibraryOpenIO(&raw, libraryName, AVIO_FLAG_READ, nullptr, nullptr) < 0) return true;
-  std::unique_ptr<AVIOContext, TIOCloser> pb(raw);
+  IOContextPtr pb(raw);
   const AVInputFormat* format = nullptr;
   return lib::av_probe_input_buffer2(pb.get(), &format, libraryName.c_str(), nullptr, 0, 0) >= 0;
 }

@@ -15,7 +15,7 @@
 #include "app/model/TaskRecords.h"
 #include "app/model/TypeAvailability.h"
 #include "component/Encorix.h"
-#include "engine/AmrNbEncoder.h"
+#include "engine/run/AmrNbEncoder.h"
 #include "runtime/LibraryEntries.h"
 
 namespace qv::app {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "ComponentFixture.h"
-#include "engine/OutputStream.h"
+#include "engine/job/OutputStream.h"
 
 namespace qv::test {
 namespace {

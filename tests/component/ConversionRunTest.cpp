@@ -2,6 +2,7 @@
 // mode, pausing and resuming, stopping a run with tasks waiting; outputs checked by ffprobe.
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +134,38 @@ TEST_F(ConversionRunTest, SynchronousRunConvertsInTheCallersThread) {
   EXPECT_GE(progress, 2) << "at least each task's final report";
   EXPECT_EQ(encorix.Task(0).ProgressInterval, 100000) << "50 ms reads back as 100";
   EXPECT_NEAR(DurationSeconds(scratch + "/a.avi"), 3.0, 0.2);
+}
+
+// Tasks at once share the cores: every codec of a running task gets cores / tasks at once
+// (at least one) threads; a task alone leaves the count to the library.
+TEST_F(ConversionRunTest, TasksAtOnceShareTheCores) {
+  for (const char* name : {"a.avi", "b.avi", "c.avi"}) AddHookedTask("clip.mp4", name);
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::mutex seenMutex;
+  std::map<int, std::vector<int>> seen;  // task -> its open codecs' thread counts
+  encorix.OnCustomHook = [&](TCustomEncorix* sender, PHookInfo info) {
+    const TFFmpeg& task = sender->Task(info->TaskIndex);
+    std::lock_guard lock(seenMutex);
+    std::vector<int>& counts = seen[info->TaskIndex];
+    if (!counts.empty()) return;
+    for (const auto& c : task.OpenEncoders) counts.push_back(c->thread_count);
+    for (const auto& c : task.OpenDecoders) counts.push_back(c->thread_count);
+  };
+  encorix.StartTask(2);
+  WaitWhileServing([&] { return Notices().size() == 4; });
+  std::unique_lock lock(seenMutex);
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& [task, counts] : seen) {
+    EXPECT_EQ(encorix.Task(task).CodecThreads, std::max(1, cores / 2)) << task;
+    ASSERT_EQ(counts.size(), 4u) << "two encoders, two decoders";
+    for (int count : counts) EXPECT_EQ(count, std::max(1, cores / 2)) << task;
+  }
+  lock.unlock();
+  encorix.ClearTasks();
+  AddHookedTask("clip.mp4", "d.avi");
+  encorix.StartTask(2);
+  EXPECT_EQ(encorix.Task(0).CodecThreads, 0) << "one task alone";
+  WaitWhileServing([&] { return Notices().size() == 6; });
 }
 
 TEST_F(ConversionRunTest, PausedTasksMakeNoProgressAndCompleteAfterResume) {

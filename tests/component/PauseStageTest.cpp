@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ComponentFixture.h"
-#include "engine/CustomFFmpeg.h"
+#include "engine/job/CustomFFmpeg.h"
 #include "runtime/MainThread.h"
 #include "runtime/Threads.h"
 

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "engine/CustomFFmpeg.h"
-#include "engine/FFmpegThread.h"
+#include "engine/job/CustomFFmpeg.h"
+#include "engine/job/FFmpegThread.h"
 #include "runtime/MainThread.h"
 #include "runtime/Threads.h"
 

@@ -169,7 +169,11 @@ TEST_F(RunTest, ProgressAndPreviewReachTheMainThreadOrTheConvertingThread) {
     std::atomic<bool> done{false};
     std::thread converting([&] {
       worker = CurrentThreadId();
-      encorix.DoProgress(&encorix.Task(0), 0, 1, 25, 2.0f, 100.0f, 1000, 40000, 3000000);
+      TProgressInfo report;
+      report.TaskIndex = 3;  // the component's own index of the sender wins
+      report.FrameNumber = 1;
+      report.OutputTime = 40000;
+      encorix.DoProgress(&encorix.Task(0), report);
       encorix.DoPreviewBitmap(&encorix.Task(0), bitmap, 7, 280000);
       done = true;
     });

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "runtime/CodecLock.h"
 #include "runtime/LibraryEntries.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv::test {
 
@@ -47,13 +48,6 @@ int EngineTest::LoggedCount(TLogLevel level, const std::string& text) const {
 
 namespace {
 
-struct TFrameFree {
-  void operator()(AVFrame* f) const { lib::av_frame_free(&f); }
-};
-struct TPacketFree {
-  void operator()(AVPacket* p) const { lib::av_packet_free(&p); }
-};
-
 std::string SettingsIn(const AVPacket* pkt) {
   const std::string data(reinterpret_cast<const char*>(pkt->data), pkt->size);
   const auto at = data.find("options: ");
@@ -96,7 +90,7 @@ std::string X264Settings(const TCustomFFmpeg& job, int* level) {
   EXPECT_EQ(TOptionHolders::ReportRefused(options.get(), "libx264"), 0);
   if (opened < 0) return "";
 
-  std::unique_ptr<AVFrame, TFrameFree> frame(lib::av_frame_alloc());
+  FramePtr frame(lib::av_frame_alloc());
   frame->width = ctx->width;
   frame->height = ctx->height;
   frame->format = ctx->pix_fmt;
@@ -106,7 +100,7 @@ std::string X264Settings(const TCustomFFmpeg& job, int* level) {
   frame->pts = 0;
   EXPECT_GE(lib::avcodec_send_frame(ctx.get(), frame.get()), 0);
   EXPECT_GE(lib::avcodec_send_frame(ctx.get(), nullptr), 0);
-  std::unique_ptr<AVPacket, TPacketFree> pkt(lib::av_packet_alloc());
+  PacketPtr pkt(lib::av_packet_alloc());
   std::string settings;
   while (lib::avcodec_receive_packet(ctx.get(), pkt.get()) >= 0) {
     if (settings.empty()) {

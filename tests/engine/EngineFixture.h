@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/CustomFFmpeg.h"
+#include "engine/job/CustomFFmpeg.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv::test {

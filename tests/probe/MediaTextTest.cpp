@@ -12,6 +12,7 @@
 #include "probe/MetadataText.h"
 #include "runtime/OpenErrorText.h"
 #include "runtime/LibraryEntries.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 namespace {
@@ -67,10 +68,7 @@ TEST(MediaTextTest, DisplayKeyNamesId3FramesExactlyAndKeepsOtherKeys) {
   for (const auto& c : cases) EXPECT_EQ(DisplayKey(c.key), c.shown) << c.key;
 }
 
-struct DictFree {
-  void operator()(AVDictionary* d) const { lib::av_dict_free(&d); }
-};
-using Dict = std::unique_ptr<AVDictionary, DictFree>;
+using Dict = DictionaryPtr;
 
 Dict MakeDict(std::initializer_list<std::pair<const char*, const char*>> entries) {
   AVDictionary* d = nullptr;

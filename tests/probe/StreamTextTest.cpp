@@ -7,13 +7,11 @@
 #include "TestSupport.h"
 #include "probe/StreamText.h"
 #include "runtime/LibraryEntries.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 namespace {
 
-struct ContextFree {
-  void operator()(AVFormatContext* ctx) const { lib::avformat_free_context(ctx); }
-};
 
 class StreamTextTest : public ::testing::Test {
  protected:
@@ -25,7 +23,7 @@ class StreamTextTest : public ::testing::Test {
     ASSERT_NE(st, nullptr);
   }
 
-  std::unique_ptr<AVFormatContext, ContextFree> ctx;
+  FormatContextPtr ctx;
   AVStream* st = nullptr;
 };
 

@@ -11,7 +11,7 @@
 
 #include "app/model/ConversionSettings.h"
 #include "app/model/PresetTable.h"
-#include "engine/OptionRecords.h"
+#include "engine/options/OptionRecords.h"
 
 namespace qv::app {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/ThreadPriority.h"
+#include "engine/job/ThreadPriority.h"
 
 namespace qv::app {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/model/ConversionSettings.h"
-#include "engine/OptionRecords.h"
+#include "engine/options/OptionRecords.h"
 
 namespace qv::app {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/OptionRecords.h"
+#include "engine/options/OptionRecords.h"
 
 namespace qv::app {
 

@@ -8,7 +8,7 @@
 
 #include "app/model/ConversionSettings.h"
 #include "app/model/OutputCatalogue.h"
-#include "engine/OptionRecords.h"
+#include "engine/options/OptionRecords.h"
 
 namespace qv::app {
 

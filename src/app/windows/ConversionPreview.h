@@ -7,7 +7,7 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "engine/Preview.h"
+#include "engine/chain/Preview.h"
 
 namespace qv::app {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/model/PresetTable.h"
-#include "engine/OptionRecords.h"
-#include "engine/ThreadPriority.h"
+#include "engine/options/OptionRecords.h"
+#include "engine/job/ThreadPriority.h"
 
 namespace qv::cli {
 

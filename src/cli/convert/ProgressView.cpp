@@ -157,7 +157,7 @@ void TProgressView::Update(const TProgressInfo& info) {
   task.OutputTime = info.OutputTime;
   // From the frames done and the time taken, so the last report has the run's real rate.
   const double fps = info.FrameNumber < 0 ? -1 : wall > 0 ? info.FrameNumber / wall : 0;
-  const double speed = wall > 0 ? static_cast<double>(info.OutputTime) / 1e6 / wall : 0;
+  const double speed = info.Speed;
   double eta = -1;
   if (info.TotalDuration > 0 && info.OutputTime > 0 && speed > 0)
     eta = std::max<double>(0, static_cast<double>(info.TotalDuration - info.OutputTime) / 1e6 / speed);

@@ -6,7 +6,7 @@
 
 #include "ConvertArgs.h"
 #include "app/model/OutputNames.h"
-#include "engine/OptionRecords.h"
+#include "engine/options/OptionRecords.h"
 
 namespace qv::cli {
 

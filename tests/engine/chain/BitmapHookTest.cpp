@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "ChainFixture.h"
-#include "engine/CustomHook.h"
-#include "engine/FrameChain.h"
+#include "engine/chain/CustomHook.h"
+#include "engine/chain/FrameChain.h"
 
 namespace qv::test {
 namespace {

@@ -11,13 +11,6 @@
 namespace qv::test {
 namespace {
 
-struct TInputClose {
-  void operator()(AVFormatContext* ctx) const { LibraryCloseInput(&ctx); }
-};
-struct TPacketFree {
-  void operator()(AVPacket* p) const { lib::av_packet_free(&p); }
-};
-
 // Width and height of one plane.
 void PlaneSize(const AVFrame* f, int plane, int* w, int* h) {
   const AVPixFmtDescriptor* d = lib::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
@@ -38,7 +31,7 @@ std::vector<FramePtr> ChainTest::Decode(const std::string& fixture, int count) {
     ADD_FAILURE() << "cannot open " << fixture;
     return frames;
   }
-  std::unique_ptr<AVFormatContext, TInputClose> ic(raw);
+  InputContextPtr ic(raw);
   if (lib::avformat_find_stream_info(ic.get(), nullptr) < 0) {
     ADD_FAILURE() << "no stream info";
     return frames;
@@ -59,7 +52,7 @@ std::vector<FramePtr> ChainTest::Decode(const std::string& fixture, int count) {
     return frames;
   }
   lock.unlock();
-  std::unique_ptr<AVPacket, TPacketFree> pkt(lib::av_packet_alloc());
+  PacketPtr pkt(lib::av_packet_alloc());
   bool draining = false;
   while (static_cast<int>(frames.size()) < count) {
     if (!draining) {

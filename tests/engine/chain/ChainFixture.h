@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/LibraryPtr.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv::test {
 

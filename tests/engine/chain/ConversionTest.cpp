@@ -2,22 +2,12 @@
 // transcoding loop will do with them.
 #include "ChainFixture.h"
 #include "TestSupport.h"
-#include "engine/VideoResample.h"
+#include "engine/chain/VideoResample.h"
 #include "runtime/CodecLock.h"
 #include "runtime/LibraryIO.h"
 
 namespace qv::test {
 namespace {
-
-struct TOutputFree {
-  void operator()(AVFormatContext* oc) const {
-    if (oc->pb != nullptr) LibraryCloseIO(&oc->pb);
-    lib::avformat_free_context(oc);
-  }
-};
-struct TPacketFree {
-  void operator()(AVPacket* p) const { lib::av_packet_free(&p); }
-};
 
 class ConversionTest : public ChainTest {
  protected:
@@ -26,7 +16,7 @@ class ConversionTest : public ChainTest {
     const std::string path = ScratchDir() + "/" + name;
     AVFormatContext* raw = nullptr;
     EXPECT_GE(lib::avformat_alloc_output_context2(&raw, nullptr, nullptr, path.c_str()), 0);
-    std::unique_ptr<AVFormatContext, TOutputFree> oc(raw);
+    OutputContextPtr oc(raw);
     const AVCodec* codec = lib::avcodec_find_encoder_by_name("mpeg4");
     CodecContextPtr enc(lib::avcodec_alloc_context3(codec));
     enc->width = pictures[0]->width;
@@ -44,7 +34,7 @@ class ConversionTest : public ChainTest {
     st->time_base = enc->time_base;
     EXPECT_GE(LibraryOpenIO(&oc->pb, path, AVIO_FLAG_WRITE, nullptr, nullptr), 0);
     EXPECT_GE(lib::avformat_write_header(oc.get(), nullptr), 0);
-    std::unique_ptr<AVPacket, TPacketFree> pkt(lib::av_packet_alloc());
+    PacketPtr pkt(lib::av_packet_alloc());
     auto drain = [&] {
       while (lib::avcodec_receive_packet(enc.get(), pkt.get()) >= 0) {
         lib::av_packet_rescale_ts(pkt.get(), enc->time_base, st->time_base);

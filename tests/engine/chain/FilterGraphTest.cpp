@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "ChainFixture.h"
-#include "engine/VideoResample.h"
+#include "engine/chain/VideoResample.h"
 
 namespace qv::test {
 namespace {

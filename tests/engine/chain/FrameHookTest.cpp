@@ -6,7 +6,7 @@
 
 #include "ChainFixture.h"
 #include "TestSupport.h"
-#include "engine/FrameHookLibrary.h"
+#include "engine/chain/FrameHookLibrary.h"
 
 namespace qv::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "ChainFixture.h"
-#include "engine/Preview.h"
+#include "engine/chain/Preview.h"
 
 namespace qv::test {
 namespace {

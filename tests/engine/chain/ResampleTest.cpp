@@ -1,6 +1,6 @@
 // Cropping and scaling of an encoding video stream without a filter graph.
 #include "ChainFixture.h"
-#include "engine/VideoResample.h"
+#include "engine/chain/VideoResample.h"
 
 namespace qv::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/FrameHookAbi.h"
+#include "engine/chain/FrameHookAbi.h"
 
 typedef struct {
   int value; /* -1: invert */

@@ -1,0 +1,244 @@
+// Audio output: resampling and sample-format conversion (libswresample), the sync rules
+// (silence, dropping, drift compensation), the sample FIFO and encoding in whole frames.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Transcoder.h"
+#include "runtime/FFmpegLogger.h"
+
+namespace qv {
+namespace {
+
+constexpr int kPcmChunk = 4096;  // samples per packet for encoders that take any size
+
+// Truncation to int for the messages, safe for absurd timestamps.
+int TruncInt(double v) { return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0)); }
+
+}  // namespace
+
+// The audio path of one output stream: resampler, FIFO and the frames they fill.
+struct TAudioOutState {
+  SwrContextPtr Resampler;
+  AudioFifoPtr Fifo;
+  FramePtr AudioFrame;                      // one encoder frame, reused
+  std::int64_t NextAudioPts = 0;            // never lets the encoder's timestamps go back
+  FramePtr Converted;                       // resampler output before the FIFO, reused
+  std::vector<const std::uint8_t*> Planes;  // input planes past dropped samples
+  int InFormat = -1, InRate = 0;            // what the resampler was made for
+  AVChannelLayout InLayout{};
+  ~TAudioOutState() { lib::av_channel_layout_uninit(&InLayout); }
+};
+void TAudioOutStateFree::operator()(TAudioOutState* state) const { delete state; }
+
+AVFrame* TTranscoder::Scratch(FramePtr& frame, const AVCodecContext* enc, int samples) {
+  if (frame && frame->nb_samples >= samples) return frame.get();
+  FramePtr fresh(lib::av_frame_alloc());
+  if (!fresh) throw FFmpegException("Out of memory in do_audio_out");
+  fresh->format = enc->sample_fmt;
+  fresh->sample_rate = enc->sample_rate;
+  fresh->nb_samples = std::max(samples, 1024);
+  if (lib::av_channel_layout_copy(&fresh->ch_layout, &enc->ch_layout) < 0 || lib::av_frame_get_buffer(fresh.get(), 0) < 0)
+    throw FFmpegException("Out of memory in do_audio_out");
+  frame = std::move(fresh);
+  return frame.get();
+}
+
+void TTranscoder::MakeResampler(TOutputRun& o, const AVFrame* frame) {
+  TAudioOutState& a = *o.Audio;
+  const AVCodecContext* enc = o.Encoder;
+  const auto format = static_cast<AVSampleFormat>(frame->format);
+  // The old s16 intermediate format of resampling is gone: libswresample converts directly.
+  // A decoder that only knows its channel count gets the usual layout for that count.
+  AVChannelLayout inLayout{};
+  if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    lib::av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
+  else if (lib::av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0)
+    throw FFmpegException("Out of memory");
+  const ChannelLayoutContentsPtr freeLayout(&inLayout);
+  SwrContext* swr = nullptr;
+  if (lib::swr_alloc_set_opts2(&swr, const_cast<AVChannelLayout*>(&enc->ch_layout), enc->sample_fmt, enc->sample_rate,
+                               &inLayout, format,
+                               frame->sample_rate, 0, nullptr) < 0 ||
+      lib::swr_init(swr) < 0) {
+    lib::swr_free(&swr);
+    const bool resampling = o.ResampleNeeded || frame->sample_rate != enc->sample_rate ||
+                            frame->ch_layout.nb_channels != enc->ch_layout.nb_channels;
+    if (resampling)
+      throw FFmpegException(Format("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
+                                   frame->ch_layout.nb_channels, frame->sample_rate, enc->ch_layout.nb_channels,
+                                   enc->sample_rate));
+    throw FFmpegException(Format("Cannot convert %s sample format to %s sample format",
+                                 lib::av_get_sample_fmt_name(format), lib::av_get_sample_fmt_name(enc->sample_fmt)));
+  }
+  a.Resampler.reset(swr);
+  a.InFormat = frame->format;
+  a.InRate = frame->sample_rate;
+  lib::av_channel_layout_uninit(&a.InLayout);
+  if (lib::av_channel_layout_copy(&a.InLayout, &frame->ch_layout) < 0) throw FFmpegException("Out of memory");
+  if (!a.Fifo) {
+    a.Fifo.reset(lib::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, std::max(enc->frame_size, 1024) * 2));
+    if (!a.Fifo) throw FFmpegException("av_fifo_alloc fail");
+  }
+}
+
+void TTranscoder::WriteSilence(TOutputRun& o, std::int64_t samples) {
+  TAudioOutState& a = *o.Audio;
+  // A long gap is filled and encoded piece by piece, so that it never sits in memory whole.
+  constexpr int kPiece = 65536;
+  const AVCodecContext* enc = o.Encoder;
+  while (samples > 0) {
+    const int n = static_cast<int>(std::min<std::int64_t>(samples, kPiece));
+    AVFrame* scratch = Scratch(a.Converted, enc, n);
+    lib::av_samples_set_silence(scratch->extended_data, 0, n, enc->ch_layout.nb_channels, enc->sample_fmt);
+    if (lib::av_audio_fifo_write(a.Fifo.get(), reinterpret_cast<void**>(scratch->extended_data), n) < n)
+      throw FFmpegException("av_fifo_realloc2() failed");
+    samples -= n;
+    if (samples > 0) EncodeFifo(o, false);
+  }
+}
+
+void TTranscoder::Resample(TOutputRun& o, const AVFrame* frame, int skip) {
+  TAudioOutState& a = *o.Audio;
+  const AVCodecContext* enc = o.Encoder;
+  const std::uint8_t* const* input = nullptr;
+  int count = 0;
+  if (frame != nullptr) {
+    count = frame->nb_samples - skip;
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const int bytes = lib::av_get_bytes_per_sample(format);
+    const bool planar = lib::av_sample_fmt_is_planar(format) != 0;
+    const int channels = frame->ch_layout.nb_channels;
+    a.Planes.resize(planar ? channels : 1);
+    for (std::size_t p = 0; p < a.Planes.size(); ++p)
+      a.Planes[p] = frame->extended_data[p] + static_cast<std::size_t>(skip) * bytes * (planar ? 1 : channels);
+    input = a.Planes.data();
+  }
+  const int room = lib::swr_get_out_samples(a.Resampler.get(), count);
+  if (room <= 0) return;
+  AVFrame* scratch = Scratch(a.Converted, enc, room);
+  const int n = lib::swr_convert(a.Resampler.get(), scratch->extended_data, room,
+                                 const_cast<const std::uint8_t**>(input), count);
+  if (n < 0) {
+    if (p_.ExitOnError) throw FFmpegException("av_audio_convert() failed");
+    GetLogger().Log(&job_, llError, "av_audio_convert() failed");
+    return;
+  }
+  if (n > 0 && lib::av_audio_fifo_write(a.Fifo.get(), reinterpret_cast<void**>(scratch->extended_data), n) < n)
+    throw FFmpegException("av_fifo_realloc2() failed");
+}
+
+void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) {
+  if (!o.Audio) o.Audio.reset(new TAudioOutState);
+  TAudioOutState& a = *o.Audio;
+  AVCodecContext* enc = o.Encoder;
+  TOutputStream& out = *o.Out;
+  // libswresample does resampling, layout and format in one.
+  if (!a.Resampler || a.InFormat != frame->format || a.InRate != frame->sample_rate ||
+      lib::av_channel_layout_compare(&a.InLayout, &frame->ch_layout) != 0)
+    MakeResampler(o, frame);
+
+  // Sync: drop or pad samples where the stream's position and the input's clock part.
+  TInputStream& sync = *inputs_[o.SyncSource].In;
+  const int rate = enc->sample_rate;
+  const std::int64_t buffered =
+      lib::av_audio_fifo_size(a.Fifo.get()) + lib::swr_get_delay(a.Resampler.get(), rate);
+  const double ipts = static_cast<double>(sync.Pts - p_.StartTime) / 1000000.0 * rate;
+  int skip = 0;
+  if (p_.AudioSyncMethod != 0) {
+    const double delta = ipts - static_cast<double>(out.SyncPosition) - static_cast<double>(buffered);
+    const double idelta = delta * frame->sample_rate / rate;
+    if (std::fabs(delta) > 50) {
+      if (sync.IsStart || std::fabs(delta) > p_.AudioDriftThreshold * rate) {
+        if (idelta < 0) {
+          skip = static_cast<int>(std::min(-idelta, static_cast<double>(frame->nb_samples)));
+          if (p_.Verbose > 2)
+            GetLogger().Log(&job_, llVerbose, "discarding %d audio samples", TruncInt(-delta));
+        } else if (delta >= 1) {
+          if (p_.Verbose > 2)
+            GetLogger().Log(&job_, llVerbose, "adding %d audio samples of silence", TruncInt(delta));
+          WriteSilence(o, static_cast<std::int64_t>(delta));
+        }
+        sync.IsStart = false;
+        if (skip >= frame->nb_samples) return;
+      } else if (p_.AudioSyncMethod > 1) {
+        const int comp = static_cast<int>(std::clamp(std::trunc(delta), -static_cast<double>(p_.AudioSyncMethod),
+                                                     static_cast<double>(p_.AudioSyncMethod)));
+        if (p_.Verbose > 2)
+          GetLogger().Log(&job_, llVerbose, "compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp,
+                          rate);
+        if (lib::swr_set_compensation(a.Resampler.get(), comp, rate) < 0)
+          throw FFmpegException("swr_set_compensation failed");
+      }
+    }
+  } else {
+    out.SyncPosition = std::llround(ipts) - buffered;
+    // Samples before the output's time zero (the lead-in of a seek) are left out instead
+    // of being written with negative timestamps.
+    if (out.SyncPosition < 0 && buffered == 0) {
+      skip = static_cast<int>(std::min<std::int64_t>(-out.SyncPosition * frame->sample_rate / rate, frame->nb_samples));
+      out.SyncPosition += static_cast<std::int64_t>(skip) * rate / frame->sample_rate;
+      if (skip >= frame->nb_samples) return;
+    }
+  }
+  // Into the FIFO through the resampler,
+  Resample(o, frame, skip);
+  // then out of it in encoder frames.
+  EncodeFifo(o, false);
+}
+
+void TTranscoder::EncodeFifo(TOutputRun& o, bool flush) {
+  TAudioOutState& a = *o.Audio;
+  AVCodecContext* enc = o.Encoder;
+  TOutputStream& out = *o.Out;
+  const bool anySize = enc->frame_size <= 1 ||
+                       (enc->codec != nullptr && (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0);
+  const int chunk = anySize ? kPcmChunk : enc->frame_size;
+  for (;;) {
+    const int available = lib::av_audio_fifo_size(a.Fifo.get());
+    if (available == 0 || (available < chunk && !(flush || anySize))) return;
+    const int n = std::min(chunk, available);
+    if (!a.AudioFrame) {
+      a.AudioFrame.reset(lib::av_frame_alloc());
+      if (!a.AudioFrame) throw FFmpegException("Out of memory in do_audio_out");
+      a.AudioFrame->format = enc->sample_fmt;
+      a.AudioFrame->sample_rate = enc->sample_rate;
+      a.AudioFrame->nb_samples = chunk;
+      if (lib::av_channel_layout_copy(&a.AudioFrame->ch_layout, &enc->ch_layout) < 0 ||
+          lib::av_frame_get_buffer(a.AudioFrame.get(), 0) < 0)
+        throw FFmpegException("Out of memory in do_audio_out");
+    }
+    AVFrame* f = a.AudioFrame.get();
+    f->nb_samples = chunk;
+    if (lib::av_frame_make_writable(f) < 0) throw FFmpegException("Out of memory in do_audio_out");
+    if (lib::av_audio_fifo_read(a.Fifo.get(), reinterpret_cast<void**>(f->extended_data), n) < n)
+      throw FFmpegException("av_audio_fifo_read failed");
+    f->nb_samples = n;
+    // The encoder needs rising timestamps even when the sync position steps back a little.
+    const std::int64_t pts = std::max(out.SyncPosition, a.NextAudioPts);
+    f->pts = pts;
+    SendFrame(o, f);
+    out.SyncPosition = pts + n;
+    a.NextAudioPts = pts + n;
+    ++out.FrameNumber;
+  }
+}
+
+void TTranscoder::FlushEncoder(TOutputRun& o) {
+  switch (o.Encoder->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+      if (o.Audio && o.Audio->Resampler) {
+        Resample(o, nullptr, 0);
+        EncodeFifo(o, true);
+      }
+      SendFrame(o, nullptr);
+      break;
+    case AVMEDIA_TYPE_VIDEO:
+      VideoStream(o, inputs_[o.Source], nullptr);
+      SendFrame(o, nullptr);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace qv
