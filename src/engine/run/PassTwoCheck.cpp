@@ -54,7 +54,7 @@ double FewestBits(const AVCodecContext* ctx, const char* stats, int* pictures) {
     double largest = lambdaMax;
     if (type == AV_PICTURE_TYPE_I) largest = lambdaMax * std::fabs(ctx->i_quant_factor) + ctx->i_quant_offset;
     if (type == AV_PICTURE_TYPE_B) largest = lambdaMax * std::fabs(ctx->b_quant_factor) + ctx->b_quant_offset;
-    total += double{q} * (double{itex} + ptex + 1) / std::max(largest, 1.0) + mv + misc;
+    total += static_cast<double>(q) * (static_cast<double>(itex) + ptex + 1) / std::max(largest, 1.0) + mv + misc;
     ++*pictures;
     p = end + 1;
   }
