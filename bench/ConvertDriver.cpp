@@ -27,9 +27,10 @@ int main(int argc, char** argv) {
   const bool verbose = std::getenv("QV_BENCH_LOG") != nullptr;
   qv::GetLogger().SetLogLevel(verbose ? qv::llVerbose : qv::llError);
   if (verbose)
-    qv::GetLogger().SetOnLog([](const void*, std::uint32_t, qv::TLogLevel, const std::string& line) {
-      std::fprintf(stderr, "%s\n", line.c_str());
-    });
+    qv::GetLogger().SetOnLog(
+        [](const void*, std::uint32_t, qv::TLogLevel, const std::string& line) {
+          std::fprintf(stderr, "%s\n", line.c_str());
+        });
   try {
     qv::TCustomFFmpeg job(4);
     job.ResetOptions();

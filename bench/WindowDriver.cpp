@@ -39,11 +39,11 @@ void ClickThroughPicker(int typeIndex) {
             picker->List(tab)->setCurrentRow(row);
           }
         }
-        QMetaObject::invokeMethod(picker->findChild<QPushButton*>(QStringLiteral("kelButton1")), "click",
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(picker->findChild<QPushButton*>(QStringLiteral("kelButton1")),
+                                  "click", Qt::QueuedConnection);
       } else if (auto* options = qobject_cast<qv::app::TForm8*>(top)) {
-        QMetaObject::invokeMethod(options->findChild<QPushButton*>(QStringLiteral("kelButton1")), "click",
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(options->findChild<QPushButton*>(QStringLiteral("kelButton1")),
+                                  "click", Qt::QueuedConnection);
         timer->deleteLater();
       }
     }

@@ -45,7 +45,9 @@ void TCustomEncorix::SetPreviewBitmap(bool on) {
   previewBitmap_ = on;
 }
 
-bool TCustomEncorix::LibrariesLoaded() const { return LibraryLoader().KindsLoaded(EncoderLibraries); }
+bool TCustomEncorix::LibrariesLoaded() const {
+  return LibraryLoader().KindsLoaded(EncoderLibraries);
+}
 
 bool TCustomEncorix::LoadLibraries(const std::string& folder) {
   TFFmpegLoader& loader = LibraryLoader();
@@ -67,7 +69,8 @@ int TCustomEncorix::AddTask(const std::string& fileName, TInputOptions* options)
     task->SetVerbose(kTaskVerbose);
     task->SetPreviewFlags(static_cast<std::uint8_t>((preview_ ? 1 : 0) | (previewBitmap_ ? 2 : 0)));
     task->SetPreviewWindowFactory(previewWindowFactory_);
-    task->DoPreviewBitmap = [this](TCustomFFmpeg* sender, const TBitmap& bitmap, int frame, std::int64_t pts) {
+    task->DoPreviewBitmap = [this](TCustomFFmpeg* sender, const TBitmap& bitmap, int frame,
+                                   std::int64_t pts) {
       DoPreviewBitmap(sender, bitmap, frame, pts);
     };
     const int slot = task->InputCount();
@@ -81,7 +84,9 @@ int TCustomEncorix::AddTask(const std::string& fileName, TInputOptions* options)
       return -1;
     }
     task->InputProbe(slot).AttachContext(const_cast<AVFormatContext*>(task->InputFile(slot)));
-    task->DoProgress = [this](TCustomFFmpeg* sender, const TProgressInfo& info) { DoProgress(sender, info); };
+    task->DoProgress = [this](TCustomFFmpeg* sender, const TProgressInfo& info) {
+      DoProgress(sender, info);
+    };
     task->DoTerminate = [this](TCustomFFmpeg* sender) { DoTerminate(sender); };
     return tasks_.Add(std::move(task));
   } catch (const std::exception& e) {
@@ -92,7 +97,8 @@ int TCustomEncorix::AddTask(const std::string& fileName, TInputOptions* options)
   return -1;
 }
 
-bool TCustomEncorix::SetOutputFile(int taskIndex, const std::string& fileName, TOutputOptions* options) {
+bool TCustomEncorix::SetOutputFile(int taskIndex, const std::string& fileName,
+                                   TOutputOptions* options) {
   CheckNotWorking("SetOutputFile");
   TFFmpeg& task = tasks_[taskIndex];
   if (task.OutputCount() >= task.MaxFiles()) {
@@ -108,8 +114,8 @@ bool TCustomEncorix::SetOutputFile(int taskIndex, const std::string& fileName, T
       task.SetOutputOptions(slot, *options);
       defaults = ApplyOutputOptions(task, *options);
       if (options->CustomHook)
-        task.DoCustomHook = [this](TCustomFFmpeg* sender, TBitmap& bitmap, int frame, std::int64_t pts,
-                                   bool& writeBack, bool& stopHook) {
+        task.DoCustomHook = [this](TCustomFFmpeg* sender, TBitmap& bitmap, int frame,
+                                   std::int64_t pts, bool& writeBack, bool& stopHook) {
           DoCustomHook(sender, bitmap, frame, pts, writeBack, stopHook);
         };
       join = options->Join;
@@ -194,8 +200,8 @@ void TCustomEncorix::DoPreviewBitmap(TCustomFFmpeg* sender, const TBitmap& bitma
     OnPreviewBitmap(this, previewInfo_);
 }
 
-void TCustomEncorix::DoCustomHook(TCustomFFmpeg* sender, TBitmap& bitmap, int frameNumber, std::int64_t pts,
-                                  bool& writeBack, bool& stopHook) {
+void TCustomEncorix::DoCustomHook(TCustomFFmpeg* sender, TBitmap& bitmap, int frameNumber,
+                                  std::int64_t pts, bool& writeBack, bool& stopHook) {
   if (!OnCustomHook) return;
   std::lock_guard lock(hookLock_);
   hookInfo_ = THookInfo{tasks_.IndexOf(sender), &bitmap, frameNumber, pts, writeBack, stopHook};

@@ -110,9 +110,10 @@ class TCustomEncorix : public TFFBaseComponent {
   bool AllDoneNotified() const;
 
   // --- callbacks every task calls (with the task as sender) ---
-  virtual void DoCustomHook(TCustomFFmpeg* sender, TBitmap& bitmap, int frameNumber, std::int64_t pts,
-                            bool& writeBack, bool& stopHook);
-  virtual void DoPreviewBitmap(TCustomFFmpeg* sender, const TBitmap& bitmap, int frameNumber, std::int64_t pts);
+  virtual void DoCustomHook(TCustomFFmpeg* sender, TBitmap& bitmap, int frameNumber,
+                            std::int64_t pts, bool& writeBack, bool& stopHook);
+  virtual void DoPreviewBitmap(TCustomFFmpeg* sender, const TBitmap& bitmap, int frameNumber,
+                               std::int64_t pts);
   virtual void DoProgress(TCustomFFmpeg* sender, const TProgressInfo& info);
   virtual void DoTerminate(TCustomFFmpeg* sender);
 

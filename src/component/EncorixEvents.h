@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/Bitmap.h"
 #include "engine/job/ProgressInfo.h"
+#include "runtime/Bitmap.h"
 
 namespace qv {
 
@@ -25,9 +25,9 @@ struct THookInfo {
   int TaskIndex = 0;
   TBitmap* Bitmap = nullptr;  // the handler may draw on it (not resize it)
   int FrameNumber = 0;
-  std::int64_t PTS = 0;  // microseconds
-  bool WriteBack = true;   // left True: the picture goes back into the frame
-  bool StopHook = false;   // set True: no more hook calls for this task
+  std::int64_t PTS = 0;   // microseconds
+  bool WriteBack = true;  // left True: the picture goes back into the frame
+  bool StopHook = false;  // set True: no more hook calls for this task
 };
 using PHookInfo = THookInfo*;
 

@@ -123,8 +123,9 @@ void TCustomEncorix::DoTerminate(TCustomFFmpeg* sender) {
     std::lock_guard lock(terminateLock_);
     threaded = threadMode_;
     if (OnTerminate) {
-      terminateInfo_ = TTerminateInfo{tasks_.IndexOf(sender), sender->Finished(), sender->ErrorOccurred(),
-                                      sender->ErrorMessage(), sender->WarningMessage()};
+      terminateInfo_ =
+          TTerminateInfo{tasks_.IndexOf(sender), sender->Finished(), sender->ErrorOccurred(),
+                         sender->ErrorMessage(), sender->WarningMessage()};
       if (threaded)
         LaunchNotice(terminateInfo_);
       else
@@ -165,7 +166,8 @@ void TCustomEncorix::LaunchNotice(const TTerminateInfo& info) {
     std::lock_guard lock(noticeMutex_);
     ++noticesRunning_;
   }
-  noticeLauncher_->Launch([this, handler = OnTerminate, info] { TerminateNoticeThread(handler, info); });
+  noticeLauncher_->Launch(
+      [this, handler = OnTerminate, info] { TerminateNoticeThread(handler, info); });
 }
 
 void TCustomEncorix::TerminateNoticeThread(TTerminateEvent handler, TTerminateInfo info) {

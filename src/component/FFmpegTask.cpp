@@ -8,7 +8,10 @@
 namespace qv {
 
 TFFmpeg::TFFmpeg(int maxFiles)
-    : TCustomFFmpeg(maxFiles), probes_(maxFiles), inputOptions_(maxFiles), outputOptions_(maxFiles) {}
+    : TCustomFFmpeg(maxFiles),
+      probes_(maxFiles),
+      inputOptions_(maxFiles),
+      outputOptions_(maxFiles) {}
 
 TFFmpeg::~TFFmpeg() {
   // The run must not outlive the parts of the task it may still reach.
@@ -35,7 +38,8 @@ void TFFmpeg::ResetOutputOptions(int slot) {
 }
 
 TFFmpeg& TFFmpegList::operator[](int index) const {
-  if (index < 0 || index >= Count()) throw std::out_of_range(Format("List index out of bounds (%d)", index));
+  if (index < 0 || index >= Count())
+    throw std::out_of_range(Format("List index out of bounds (%d)", index));
   return *items_[index];
 }
 

@@ -25,10 +25,16 @@ class TFFmpeg : public TCustomFFmpeg {
   const TAVProbe* InputProbeIfAny(int slot) const { return probes_.at(slot).get(); }
 
   // Copies of the records; empty when the slot got none.
-  const std::optional<TInputOptions>& InputOptions(int slot) const { return inputOptions_.at(slot); }
-  const std::optional<TOutputOptions>& OutputOptions(int slot) const { return outputOptions_.at(slot); }
+  const std::optional<TInputOptions>& InputOptions(int slot) const {
+    return inputOptions_.at(slot);
+  }
+  const std::optional<TOutputOptions>& OutputOptions(int slot) const {
+    return outputOptions_.at(slot);
+  }
   void SetInputOptions(int slot, const TInputOptions& options) { inputOptions_.at(slot) = options; }
-  void SetOutputOptions(int slot, const TOutputOptions& options) { outputOptions_.at(slot) = options; }
+  void SetOutputOptions(int slot, const TOutputOptions& options) {
+    outputOptions_.at(slot) = options;
+  }
   // Back to the initial values, when the slot had a copy.
   void ResetOutputOptions(int slot);
 

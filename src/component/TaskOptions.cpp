@@ -7,17 +7,22 @@ namespace {
 
 const char* TargetName(int target) {
   switch (target) {
-    case 1: return "vcd";
-    case 2: return "svcd";
-    case 3: return "dvd";
+    case 1:
+      return "vcd";
+    case 2:
+      return "svcd";
+    case 3:
+      return "dvd";
   }
   return nullptr;
 }
 
 const char* NormName(int norm) {
   switch (norm) {
-    case 1: return "pal";
-    case 2: return "ntsc";
+    case 1:
+      return "pal";
+    case 2:
+      return "ntsc";
   }
   return "auto";
 }
@@ -94,7 +99,8 @@ void ApplyInputOptions(TCustomFFmpeg& job, const TInputOptions& options) {
 TOptionList ApplyOutputOptions(TCustomFFmpeg& job, const TOutputOptions& options) {
   TOptionList list = BuildOutputDefaultList(options);
   if (const char* target = TargetName(options.Target))
-    job.SetTarget(target, NormName(options.TargetNorm), options.TargetFallbackNorm == 1 ? "pal" : "ntsc");
+    job.SetTarget(target, NormName(options.TargetNorm),
+                  options.TargetFallbackNorm == 1 ? "pal" : "ntsc");
   job.SetAudioCodec(DefaultListValue(list, "acodec"));
   job.SetVideoCodec(DefaultListValue(list, "vcodec"));
   job.SetSubtitleCodec(DefaultListValue(list, "scodec"));

@@ -41,9 +41,9 @@ bool WriteBmp(const TImageView& image, const std::string& path, std::string* err
   Put32(header, 40);
   Put32(header, static_cast<std::uint32_t>(image.width));
   Put32(header, static_cast<std::uint32_t>(image.height));  // positive: bottom-up rows
-  Put16(header, 1);                                          // planes
-  Put16(header, 24);                                         // bits per pixel
-  Put32(header, 0);                                          // BI_RGB, uncompressed
+  Put16(header, 1);                                         // planes
+  Put16(header, 24);                                        // bits per pixel
+  Put32(header, 0);                                         // BI_RGB, uncompressed
   Put32(header, dataBytes);
   Put32(header, 2835);  // 72 dpi
   Put32(header, 2835);

@@ -16,8 +16,8 @@ struct TImageView {
 
   const std::uint8_t* Row(int y) const { return pixels + static_cast<std::size_t>(y) * stride; }
   bool Valid() const {
-    return pixels != nullptr && width > 0 && height > 0 && stride >= width * 3 &&
-           width <= 65535 && height <= 65535;
+    return pixels != nullptr && width > 0 && height > 0 && stride >= width * 3 && width <= 65535 &&
+           height <= 65535;
   }
 };
 

@@ -17,8 +17,8 @@ bool WritePng(const TImageView& image, const std::string& path, std::string* err
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_BGR;
   // The row stride counts components; ours are one byte each.
-  const int ok = png_image_write_to_file(&png, path.c_str(), 0, image.pixels, image.stride,
-                                         nullptr);
+  const int ok =
+      png_image_write_to_file(&png, path.c_str(), 0, image.pixels, image.stride, nullptr);
   std::string reason = png.message;
   png_image_free(&png);
   if (!ok) {

@@ -24,10 +24,14 @@ void RemovePartial(const std::string& path) { std::remove(path.c_str()); }
 
 const char* PictureExtension(TPictureType type) {
   switch (type) {
-    case TPictureType::Bmp: return "bmp";
-    case TPictureType::Jpg: return "jpg";
-    case TPictureType::Gif: return "gif";
-    case TPictureType::Png: return "png";
+    case TPictureType::Bmp:
+      return "bmp";
+    case TPictureType::Jpg:
+      return "jpg";
+    case TPictureType::Gif:
+      return "gif";
+    case TPictureType::Png:
+      return "png";
   }
   return "bmp";
 }
@@ -35,10 +39,14 @@ const char* PictureExtension(TPictureType type) {
 bool WritePicture(TPictureType type, const TImageView& image, const std::string& path,
                   std::string* error) {
   switch (type) {
-    case TPictureType::Bmp: return WriteBmp(image, path, error);
-    case TPictureType::Jpg: return WriteJpeg(image, path, error);
-    case TPictureType::Gif: return WriteGif(image, path, error);
-    case TPictureType::Png: return WritePng(image, path, error);
+    case TPictureType::Bmp:
+      return WriteBmp(image, path, error);
+    case TPictureType::Jpg:
+      return WriteJpeg(image, path, error);
+    case TPictureType::Gif:
+      return WriteGif(image, path, error);
+    case TPictureType::Png:
+      return WritePng(image, path, error);
   }
   return detail::Fail(error, "unknown picture type");
 }

@@ -27,7 +27,8 @@ bool TPlaybackContext::OpenAudioDevice(AVCodecContext* dec) {
   want.userdata = this;
   audioDevice_ = lib::SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (audioDevice_ == 0) {
-    GetLogger().Log(&player_, llError, std::string("SDL_OpenAudio() failed: ") + lib::SDL_GetError());
+    GetLogger().Log(&player_, llError,
+                    std::string("SDL_OpenAudio() failed: ") + lib::SDL_GetError());
     return false;
   }
   audioChannels_ = want.channels;
@@ -63,16 +64,17 @@ int TPlaybackContext::ConvertAudio(const AVFrame* frame) {
       lib::av_channel_layout_default(&in, std::max(1, frame->ch_layout.nb_channels));
     else
       lib::av_channel_layout_copy(&in, &frame->ch_layout);
-    int err = lib::swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_S16, audioRate_, &in, format, frame->sample_rate,
-                                       0, nullptr);
+    int err = lib::swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_S16, audioRate_, &in, format,
+                                       frame->sample_rate, 0, nullptr);
     if (err >= 0) err = lib::swr_init(swr_);
     lib::av_channel_layout_uninit(&out);
     if (err < 0) {
       lib::av_channel_layout_uninit(&in);
       lib::swr_free(&swr_);
       const char* from = lib::av_get_sample_fmt_name(format);
-      GetLogger().Log(&player_, llError,
-                      Format("Cannot convert %s sample format to %s sample format", from ? from : "?", "s16"));
+      GetLogger().Log(
+          &player_, llError,
+          Format("Cannot convert %s sample format to %s sample format", from ? from : "?", "s16"));
       return -1;
     }
     swrLayout_ = in;
@@ -84,8 +86,9 @@ int TPlaybackContext::ConvertAudio(const AVFrame* frame) {
   const std::size_t need = static_cast<std::size_t>(outSamples) * audioChannels_ * 2;
   if (audioBuffer_.size() < need) audioBuffer_.resize(need);
   std::uint8_t* out = audioBuffer_.data();
-  const int n = lib::swr_convert(swr_, &out, outSamples, const_cast<const std::uint8_t**>(frame->extended_data),
-                                 frame->nb_samples);
+  const int n =
+      lib::swr_convert(swr_, &out, outSamples,
+                       const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
   if (n < 0) {
     GetLogger().Log(&player_, llError, std::string("av_audio_convert() failed"));
     return -1;
@@ -101,7 +104,8 @@ int TPlaybackContext::DecodeAudio() {
     if (audioPktPending_) {
       const int ret = lib::avcodec_send_packet(dec, audioPkt_);
       if (ret != AVERROR(EAGAIN)) {
-        if (ret < 0) GetLogger().Log(&player_, llInfo, std::string("avcodec_decode_audio2() failed"));
+        if (ret < 0)
+          GetLogger().Log(&player_, llInfo, std::string("avcodec_decode_audio2() failed"));
         lib::av_packet_unref(audioPkt_);
         audioPktPending_ = false;
       }
@@ -159,7 +163,8 @@ void TPlaybackContext::FillAudio(std::uint8_t* stream, int len) {
       if (audioq_.Aborted()) return;
       std::lock_guard lock(audioMutex_);
       if (n < 0) {
-        if (audioBuffer_.size() < static_cast<std::size_t>(kSilenceBytes)) audioBuffer_.resize(kSilenceBytes);
+        if (audioBuffer_.size() < static_cast<std::size_t>(kSilenceBytes))
+          audioBuffer_.resize(kSilenceBytes);
         std::memset(audioBuffer_.data(), 0, kSilenceBytes);
         audioBufSize_ = kSilenceBytes;
         audioSilence_ = true;
@@ -180,8 +185,8 @@ void TPlaybackContext::FillAudio(std::uint8_t* stream, int len) {
     }
     const int chunk = std::min(len, size - index);
     if (!player_.Mute())
-      lib::SDL_MixAudioFormat(stream, audioBuffer_.data() + index, AUDIO_S16SYS, static_cast<std::uint32_t>(chunk),
-                              player_.AudioVolume());
+      lib::SDL_MixAudioFormat(stream, audioBuffer_.data() + index, AUDIO_S16SYS,
+                              static_cast<std::uint32_t>(chunk), player_.AudioVolume());
     {
       std::lock_guard lock(audioMutex_);
       audioBufIndex_ = index + chunk;

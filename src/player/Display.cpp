@@ -120,7 +120,8 @@ void TPlaybackContext::PictureRect(TPlayWindow& window, const TPicture& vp, SDL_
     aspect = static_cast<double>(winW) / winH;
   } else {
     AVRational sar = vp.Sar;
-    if (sar.num <= 0 || sar.den <= 0) sar = videoSt_ ? videoSt_->sample_aspect_ratio : AVRational{1, 1};
+    if (sar.num <= 0 || sar.den <= 0)
+      sar = videoSt_ ? videoSt_->sample_aspect_ratio : AVRational{1, 1};
     double s = sar.num > 0 && sar.den > 0 ? static_cast<double>(sar.num) / sar.den : 1.0;
     if (s <= 0.0) s = 1.0;
     aspect = vp.Height > 0 ? s * vp.Width / vp.Height : 1.0;
@@ -148,14 +149,15 @@ void TPlaybackContext::DrawPicture(TPlayWindow& window, int slot, bool upload) {
     geometry.Height = src.Height;
     geometry.Sar = src.Sar;
   }
-  SDL_Texture* texture = upload ? window.SlotTexture(slot, geometry.Width, geometry.Height) : window.ExistingTexture(slot);
+  SDL_Texture* texture = upload ? window.SlotTexture(slot, geometry.Width, geometry.Height)
+                                : window.ExistingTexture(slot);
   if (upload && texture) {
     TPicture& vp = pictq_[slot];
     if (vp.Frame && vp.Frame->data[0]) {
       BlendSubtitle(vp);
       const AVFrame* f = vp.Frame.get();
-      lib::SDL_UpdateYUVTexture(texture, nullptr, f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
-                                f->linesize[2]);
+      lib::SDL_UpdateYUVTexture(texture, nullptr, f->data[0], f->linesize[0], f->data[1],
+                                f->linesize[1], f->data[2], f->linesize[2]);
       std::lock_guard lock(pictqMutex_);
       if (!shownFrame_) shownFrame_.reset(lib::av_frame_alloc());
       if (shownFrame_) {
@@ -193,7 +195,8 @@ void TPlaybackContext::DrawWaveform(TPlayWindow& window) {
     std::lock_guard lock(audioMutex_);
     const int left = audioBufSize_ - audioBufIndex_;
     int delay = left / (2 * channels);
-    delay -= static_cast<int>((lib::av_gettime_relative() - audioCallbackTime_) * audioRate_ / 1000000);
+    delay -=
+        static_cast<int>((lib::av_gettime_relative() - audioCallbackTime_) * audioRate_ / 1000000);
     delay += 2 * w;
     if (delay < w) delay = w;
     auto mod = [](int a) { return (a % kSampleRing + kSampleRing) % kSampleRing; };

@@ -109,8 +109,8 @@ bool TCustomPlayer::StartSdl(std::uintptr_t screenHandle) {
   // Without a display no video subsystem is needed, so a machine without one still plays sound.
   const Uint32 video = disableDisplay_ ? 0 : SDL_INIT_VIDEO;
   if (lib::SDL_InitSubSystem(video | SDL_INIT_TIMER) != 0) {
-    SetLastError(Format("Could not initialize SDL with ScreenHandle(%u): %s", static_cast<unsigned>(screenHandle),
-                        lib::SDL_GetError()));
+    SetLastError(Format("Could not initialize SDL with ScreenHandle(%u): %s",
+                        static_cast<unsigned>(screenHandle), lib::SDL_GetError()));
     return false;
   }
   // A machine without sound still shows pictures: the audio device then fails to open and
@@ -124,8 +124,10 @@ bool TCustomPlayer::StartSdl(std::uintptr_t screenHandle) {
   }
   const char* audioName = lib::SDL_GetCurrentAudioDriver();
   const char* videoName = video ? lib::SDL_GetCurrentVideoDriver() : nullptr;
-  GetLogger().Log(this, llInfo, Format("using audio driver: %s\n", audioName ? audioName : "(none)"));
-  GetLogger().Log(this, llInfo, Format("using video driver: %s\n", videoName ? videoName : "(none)"));
+  GetLogger().Log(this, llInfo,
+                  Format("using audio driver: %s\n", audioName ? audioName : "(none)"));
+  GetLogger().Log(this, llInfo,
+                  Format("using video driver: %s\n", videoName ? videoName : "(none)"));
   lib::SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   lib::SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
   lib::SDL_EventState(SDL_USEREVENT, SDL_IGNORE);
@@ -213,7 +215,8 @@ bool TCustomPlayer::Open(const std::string& fileName, std::uintptr_t screenHandl
   if (onFileOpen_) {
     int w = screenWidth_.load(), h = screenHeight_.load();
     const std::int64_t duration = ctx->Duration();
-    const int fw = ctx->HasVideo() ? ctx->VideoWidth() : -1, fh = ctx->HasVideo() ? ctx->VideoHeight() : -1;
+    const int fw = ctx->HasVideo() ? ctx->VideoWidth() : -1,
+              fh = ctx->HasVideo() ? ctx->VideoHeight() : -1;
     auto fire = [&] { onFileOpen_(this, duration, fw, fh, w, h); };
     if (triggerInMainThread_.load())
       RunInMainThread(fire);
@@ -330,7 +333,8 @@ const TBitmap& TCustomPlayer::CurrentFrame(std::int64_t& position) {
     return frameBitmap_;
   }
   frameBitmap_.SetSize(ctx->VideoWidth(), ctx->VideoHeight());
-  for (int y = 0; y < frameBitmap_.Height(); ++y) std::memset(frameBitmap_.ScanLine(y), 0, frameBitmap_.Stride());
+  for (int y = 0; y < frameBitmap_.Height(); ++y)
+    std::memset(frameBitmap_.ScanLine(y), 0, frameBitmap_.Stride());
   ctx->CopyPicture(frameBitmap_, position);
   return frameBitmap_;
 }
@@ -424,7 +428,8 @@ void TCustomPlayer::ReportPosition(TPlaybackContext& ctx) {
   const double clock = ctx.HasVideo() ? ctx.VideoClock() : ctx.AudioClock();
   std::int64_t pos = std::llround(clock * 1000000.0) - ctx.StartTime();
   const std::int64_t duration = ctx.Duration();
-  if (!ctx.HasVideo() && ctx.AudioDuration() >= 0 && pos >= ctx.AudioDuration() && pos < duration) pos = duration;
+  if (!ctx.HasVideo() && ctx.AudioDuration() >= 0 && pos >= ctx.AudioDuration() && pos < duration)
+    pos = duration;
   // A sound whose stream ends short of the container's duration (encoder padding, an
   // estimated duration) has still been played to the end once all of it was heard.
   if (!ctx.HasVideo() && duration > 0 && ctx.EndReached() && ctx.AudioDrained()) pos = duration;

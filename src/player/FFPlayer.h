@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -15,7 +16,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <condition_variable>
 
 #include "PlayerTypes.h"
 #include "probe/AVProbe.h"
@@ -107,7 +107,14 @@ class TCustomPlayer : public TFFBaseComponent {
   static int ReadersLeftInARead();
 
   // The play thread's own events (numbered as the SDL user events they once were).
-  enum TPlayEventKind { peAlloc = 24, peRefresh = 25, peQuit = 26, peAspect = 27, peSdl = 0, peHost = 1 };
+  enum TPlayEventKind {
+    peAlloc = 24,
+    peRefresh = 25,
+    peQuit = 26,
+    peAspect = 27,
+    peSdl = 0,
+    peHost = 1
+  };
   void PostPlayEvent(TPlayEventKind kind);
   // An SDL event of this player's window (handed over by whichever play thread read it).
   void PostSdlEvent(const SDL_Event& event);
@@ -189,9 +196,10 @@ class TCustomPlayer : public TFFBaseComponent {
   // handlerMutex_ are leaves. The play thread may wait for the main thread while holding
   // playerMutex_: the main thread only ever tries that lock with a timeout, serving its queue
   // in between.
-  std::recursive_mutex playerMutex_;  // the player lock: the event loop's handling vs. a direct close
-  std::mutex ctxMutex_;  // guards ctx_ (taken alone, never while waiting for anything)
-  std::mutex reportMutex_;  // serialises position reports (video and play threads)
+  std::recursive_mutex
+      playerMutex_;            // the player lock: the event loop's handling vs. a direct close
+  std::mutex ctxMutex_;        // guards ctx_ (taken alone, never while waiting for anything)
+  std::mutex reportMutex_;     // serialises position reports (video and play threads)
   std::mutex playQueueMutex_;  // guards playQueue_
   std::condition_variable playQueueChanged_;
   std::deque<TPlayEvent> playQueue_;

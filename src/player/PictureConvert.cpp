@@ -7,9 +7,9 @@ namespace qv {
 TScaler::~TScaler() { lib::sws_freeContext(sws_); }
 
 bool TScaler::ToBitmap(const AVFrame* frame, TBitmap& bitmap) {
-  sws_ = lib::sws_getCachedContext(sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                   bitmap.Width(), bitmap.Height(), AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
-                                   nullptr, nullptr);
+  sws_ = lib::sws_getCachedContext(
+      sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), bitmap.Width(),
+      bitmap.Height(), AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!sws_) return false;
   std::uint8_t* dst[4] = {bitmap.ScanLine(0), nullptr, nullptr, nullptr};
   int dstStride[4] = {bitmap.Stride(), 0, 0, 0};
@@ -17,9 +17,9 @@ bool TScaler::ToBitmap(const AVFrame* frame, TBitmap& bitmap) {
 }
 
 bool TScaler::FromBitmap(const TBitmap& bitmap, AVFrame* frame) {
-  sws_ = lib::sws_getCachedContext(sws_, bitmap.Width(), bitmap.Height(), AV_PIX_FMT_BGR24, frame->width,
-                                   frame->height, static_cast<AVPixelFormat>(frame->format), SWS_BICUBIC, nullptr,
-                                   nullptr, nullptr);
+  sws_ = lib::sws_getCachedContext(
+      sws_, bitmap.Width(), bitmap.Height(), AV_PIX_FMT_BGR24, frame->width, frame->height,
+      static_cast<AVPixelFormat>(frame->format), SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!sws_) return false;
   const std::uint8_t* src[4] = {bitmap.ScanLine(0), nullptr, nullptr, nullptr};
   int srcStride[4] = {bitmap.Stride(), 0, 0, 0};

@@ -122,7 +122,8 @@ bool TCustomPlayer::HandlePlayEvent(const TPlayEvent& event, TPlayWindow& window
         input.Kind = TPlayerInput::ikKey;
         input.Key = e.key.keysym.sym;
         DeliverInput(input);
-      } else if (!window.IsHost() && e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+      } else if (!window.IsHost() && e.type == SDL_MOUSEBUTTONDOWN &&
+                 e.button.button == SDL_BUTTON_LEFT) {
         int w = 0, h = 0;
         window.OutputSize(w, h);
         TPlayerInput input;

@@ -22,10 +22,14 @@ std::map<std::uint32_t, TCustomPlayer*>& Registry() {  // guarded by RegistryMut
 
 std::uint32_t EventWindow(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_WINDOWEVENT: return e.window.windowID;
-    case SDL_KEYDOWN: return e.key.windowID;
-    case SDL_MOUSEBUTTONDOWN: return e.button.windowID;
-    default: return 0;
+    case SDL_WINDOWEVENT:
+      return e.window.windowID;
+    case SDL_KEYDOWN:
+      return e.key.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+      return e.button.windowID;
+    default:
+      return 0;
   }
 }
 
@@ -75,8 +79,8 @@ bool TPlayWindow::SetUp(int width, int height, bool force) {
     if (host_ != 0)
       window_ = lib::SDL_CreateWindowFrom(reinterpret_cast<const void*>(host_));
     else
-      window_ = lib::SDL_CreateWindow("FFPlayer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+      window_ = lib::SDL_CreateWindow("FFPlayer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                      width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (window_) {
       lib::SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
       renderer_ = lib::SDL_CreateRenderer(window_, -1, 0);
@@ -123,7 +127,8 @@ SDL_Texture* TPlayWindow::SlotTexture(int slot, int width, int height) {
   if (t.Texture) lib::SDL_DestroyTexture(t.Texture);
   t.Texture = nullptr;
   if (!renderer_ || width <= 0 || height <= 0) return nullptr;
-  t.Texture = lib::SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, width, height);
+  t.Texture = lib::SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING,
+                                     width, height);
   t.Width = width;
   t.Height = height;
   return t.Texture;

@@ -13,7 +13,8 @@ class TCustomPlayer;
 
 class TPlayWindow {
  public:
-  TPlayWindow(TCustomPlayer& player, std::uintptr_t hostWindow) : player_(player), host_(hostWindow) {}
+  TPlayWindow(TCustomPlayer& player, std::uintptr_t hostWindow)
+      : player_(player), host_(hostWindow) {}
   TPlayWindow(const TPlayWindow&) = delete;
   TPlayWindow& operator=(const TPlayWindow&) = delete;
   ~TPlayWindow();

@@ -194,7 +194,7 @@ class TPlaybackContext {
   // Flags.
   std::atomic<bool> abortRequest_{false};
   std::atomic<bool> paused_{false};
-  bool lastPaused_ = false;    // reading thread
+  bool lastPaused_ = false;  // reading thread
   std::atomic<int> readPauseAnswer_{0};
   std::mutex seekMutex_;  // guards the seek request's fields
   bool seekReq_ = false;
@@ -216,11 +216,11 @@ class TPlaybackContext {
   std::condition_variable pictqCond_;
   TPicture pictq_[kPictureSlots];
   int pictqRindex_ = 0, pictqWindex_ = 0, pictqSize_ = 0;
-  int shownSlot_ = -1;        // the slot whose picture the texture shows last
-  TFramePtr shownFrame_;      // a reference to the picture last shown
+  int shownSlot_ = -1;    // the slot whose picture the texture shows last
+  TFramePtr shownFrame_;  // a reference to the picture last shown
   double shownPts_ = 0.0;
-  TPicture shownGeometry_;    // its size and shape (no frame), for drawing it again
-  int allocSlot_ = 0;  // the slot the play thread is to allocate
+  TPicture shownGeometry_;                // its size and shape (no frame), for drawing it again
+  int allocSlot_ = 0;                     // the slot the play thread is to allocate
   std::unique_ptr<TScaler> frameScaler_;  // CurrentFrame's
   double frameTimer_ = 0.0;
   double frameLastPts_ = NAN;
@@ -230,13 +230,14 @@ class TPlaybackContext {
   double videoCurrentPtsDrift_ = 0.0;
   std::int64_t videoCurrentPos_ = -1;
   bool firstPictureShown_ = false;
-  double skipFrames_ = 1.0;  // also read by the video thread under the lock
+  double skipFrames_ = 1.0;       // also read by the video thread under the lock
   double skipFramesIndex_ = 0.0;  // video thread
   std::int64_t dropped_ = 0;
   double lastAvDiff_ = 0.0;
   bool hasAvDiff_ = false;
   // Presentation-time fault counters (video thread).
-  std::int64_t faultyPts_ = 0, faultyDts_ = 0, lastPtsForFault_ = INT64_MIN, lastDtsForFault_ = INT64_MIN;
+  std::int64_t faultyPts_ = 0, faultyDts_ = 0, lastPtsForFault_ = INT64_MIN,
+               lastDtsForFault_ = INT64_MIN;
   std::atomic<bool> refreshPending_{false};
   std::unique_ptr<TScaler> hookToRgb_, hookFromRgb_;  // video thread
 
@@ -271,7 +272,7 @@ class TPlaybackContext {
 
   // Threads.
   std::thread readThread_, videoThread_, subtitleThread_, refreshThread_;
-  std::mutex closeMutex_;  // serialises Close
+  std::mutex closeMutex_;   // serialises Close
   std::mutex readerMutex_;  // guards the two flags below
   bool readerDone_ = false, readerAbandoned_ = false;
 };

@@ -14,8 +14,9 @@ enum TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
 enum TAudioDriver { adDefault, adDirectSound, adWaveOut };
 enum TVideoDriver { vdDefault, vdDirectDraw, vdGDI };
 
-using TFileOpenEvent = std::function<void(TCustomPlayer* sender, std::int64_t duration, int frameWidth,
-                                          int frameHeight, int& screenWidth, int& screenHeight)>;
+using TFileOpenEvent =
+    std::function<void(TCustomPlayer* sender, std::int64_t duration, int frameWidth,
+                       int frameHeight, int& screenWidth, int& screenHeight)>;
 using TPositionEvent = std::function<void(TCustomPlayer* sender, std::int64_t pts)>;
 using TStateEvent = std::function<void(TCustomPlayer* sender, TPlayState state)>;
 using THookEvent = std::function<void(TCustomPlayer* sender, TBitmap& bitmap, std::int64_t pts)>;
@@ -33,9 +34,9 @@ using TInputEvent = std::function<void(TCustomPlayer* sender, const TPlayerInput
 // A snapshot for status lines and benchmarks.
 struct TPlayerStatistics {
   bool Open = false;
-  bool Waveform = false;           // the window shows the sound's waveform (no pictures)
-  std::int64_t Position = -1;      // microseconds from the file's start, as last reported
-  double AudioVideoDiff = 0.0;     // audio clock minus the shown picture's time, seconds
+  bool Waveform = false;        // the window shows the sound's waveform (no pictures)
+  std::int64_t Position = -1;   // microseconds from the file's start, as last reported
+  double AudioVideoDiff = 0.0;  // audio clock minus the shown picture's time, seconds
   bool HasAudioVideoDiff = false;
   std::int64_t DroppedPictures = 0;  // late pictures dropped at display plus skipped at decoding
   int AudioQueueBytes = 0, VideoQueuePackets = 0, VideoQueueBytes = 0, SubtitleQueuePackets = 0;

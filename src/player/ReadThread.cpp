@@ -72,11 +72,14 @@ bool TPlaybackContext::OpenInput() {
   ic_->interrupt_callback = {&TPlaybackContext::InterruptCallback, this};
   AVDictionary* opts = nullptr;
   if (player_.FrameWidth() > 0 && player_.FrameHeight() > 0)
-    lib::av_dict_set(&opts, "video_size", Format("%dx%d", player_.FrameWidth(), player_.FrameHeight()).c_str(), 0);
-  int err = libraryName_.empty() ? AVERROR(ENAMETOOLONG) : LibraryOpenInput(&ic_, libraryName_, nullptr, &opts);
+    lib::av_dict_set(&opts, "video_size",
+                     Format("%dx%d", player_.FrameWidth(), player_.FrameHeight()).c_str(), 0);
+  int err = libraryName_.empty() ? AVERROR(ENAMETOOLONG)
+                                 : LibraryOpenInput(&ic_, libraryName_, nullptr, &opts);
   lib::av_dict_free(&opts);
   if (err < 0) {
-    player_.SetLastError(fileName_ + ": " + OpenErrorText(InputOpenError(err, libraryName_, nullptr)));
+    player_.SetLastError(fileName_ + ": " +
+                         OpenErrorText(InputOpenError(err, libraryName_, nullptr)));
     return false;
   }
   {
@@ -101,16 +104,19 @@ bool TPlaybackContext::OpenInput() {
   // information": it ranks streams by that count first.
   for (unsigned i = 0; i < ic_->nb_streams; ++i) ic_->streams[i]->discard = AVDISCARD_ALL;
   int video = -1, audio = -1, subtitle = -1;
-  if (!player_.DisableVideo()) video = lib::av_find_best_stream(ic_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (!player_.DisableVideo())
+    video = lib::av_find_best_stream(ic_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (!player_.DisableAudio())
     audio = lib::av_find_best_stream(ic_, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
   if (!player_.DisableVideo())
-    subtitle = lib::av_find_best_stream(ic_, AVMEDIA_TYPE_SUBTITLE, -1, video >= 0 ? video : audio, nullptr, 0);
+    subtitle = lib::av_find_best_stream(ic_, AVMEDIA_TYPE_SUBTITLE, -1, video >= 0 ? video : audio,
+                                        nullptr, 0);
   if (audio >= 0) OpenComponent(audio);
   if (video >= 0) OpenComponent(video);
   if (subtitle >= 0) OpenComponent(subtitle);
   if (!audioSt_ && !videoSt_) {
-    player_.SetLastError(Format("%s: could not open codecs, no stream to play.", fileName_.c_str()));
+    player_.SetLastError(
+        Format("%s: could not open codecs, no stream to play.", fileName_.c_str()));
     return false;
   }
   return true;
@@ -231,7 +237,8 @@ void TPlaybackContext::ReadLoop() {
         player_.pictureReady_.Set();
       }
       std::this_thread::sleep_for(10ms);
-      if (audioq_.Count() == 0 && videoq_.Count() == 0 && subtitleq_.Count() == 0) endReached_ = true;
+      if (audioq_.Count() == 0 && videoq_.Count() == 0 && subtitleq_.Count() == 0)
+        endReached_ = true;
       continue;
     }
     inRead_ = true;
@@ -252,7 +259,8 @@ void TPlaybackContext::ReadLoop() {
         if (ret == AVERROR_EOF)
           GetLogger().Log(&player_, llInfo, Format("reach end of file: %s", fileName_.c_str()));
         else
-          GetLogger().Log(&player_, llError, Format("error #%d while reading file: %s", ret, fileName_.c_str()));
+          GetLogger().Log(&player_, llError,
+                          Format("error #%d while reading file: %s", ret, fileName_.c_str()));
       }
       if (ret == AVERROR_EOF) eof_ = true;
       if (ic_->pb && ic_->pb->error) break;
@@ -304,9 +312,10 @@ bool TPlaybackContext::OpenComponent(int index) {
   switch (par->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
       if (!OpenAudioDevice(dec.get())) return false;
-      audioDuration_ = st->duration != AV_NOPTS_VALUE
-                           ? lib::av_rescale_q(st->duration, st->time_base, AVRational{1, AV_TIME_BASE})
-                           : -1;
+      audioDuration_ =
+          st->duration != AV_NOPTS_VALUE
+              ? lib::av_rescale_q(st->duration, st->time_base, AVRational{1, AV_TIME_BASE})
+              : -1;
       audioSt_ = st;
       audioIndex_ = index;
       audioDec_ = std::move(dec);

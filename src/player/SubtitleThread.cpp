@@ -131,8 +131,11 @@ void TPlaybackContext::BlendSubtitle(TPicture& vp) {
     if (rect->type != SUBTITLE_BITMAP || !rect->data[0] || !rect->data[1]) continue;
     const auto* palette = reinterpret_cast<const std::uint32_t*>(rect->data[1]);
     const int x0 = std::max(rect->x, 0), y0 = std::max(rect->y, 0);
-    const int x1 = std::min(rect->x + rect->w, vp.Width), y1 = std::min(rect->y + rect->h, vp.Height);
-    auto at = [&](int x, int y) { return palette[rect->data[0][(y - rect->y) * rect->linesize[0] + (x - rect->x)]]; };
+    const int x1 = std::min(rect->x + rect->w, vp.Width),
+              y1 = std::min(rect->y + rect->h, vp.Height);
+    auto at = [&](int x, int y) {
+      return palette[rect->data[0][(y - rect->y) * rect->linesize[0] + (x - rect->x)]];
+    };
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) {
         const std::uint32_t c = at(x, y);

@@ -22,14 +22,16 @@ double Now() { return static_cast<double>(lib::av_gettime_relative()) / 1000000.
 
 }  // namespace
 
-void TPlaybackContext::TGraphFree::operator()(AVFilterGraph* g) const { lib::avfilter_graph_free(&g); }
+void TPlaybackContext::TGraphFree::operator()(AVFilterGraph* g) const {
+  lib::avfilter_graph_free(&g);
+}
 
 struct TPlaybackContext::TVideoDecoding {
   AVPacket* Pending = nullptr;  // a packet the decoder did not take yet
-  bool HasFrames = false;        // the decoder may have pictures to give
-  bool Drained = false;          // the end marker was sent
-  bool Skipping = false;         // pictures nothing refers to were skipped since the last one
-  double LastPts = NAN;          // seconds, of the last picture the decoder gave
+  bool HasFrames = false;       // the decoder may have pictures to give
+  bool Drained = false;         // the end marker was sent
+  bool Skipping = false;        // pictures nothing refers to were skipped since the last one
+  double LastPts = NAN;         // seconds, of the last picture the decoder gave
   ~TVideoDecoding() { lib::av_packet_free(&Pending); }
 };
 
@@ -205,18 +207,21 @@ void TPlaybackContext::HookPicture(AVFrame* frame, double pts) {
   if (!hookToRgb_) hookToRgb_ = std::make_unique<TScaler>();
   if (!hookFromRgb_) hookFromRgb_ = std::make_unique<TScaler>();
   if (!hookToRgb_->ToBitmap(frame, bmp)) {
-    GetLogger().Log(&player_, llError, std::string("Cannot initialize the toRGB conversion context"));
+    GetLogger().Log(&player_, llError,
+                    std::string("Cannot initialize the toRGB conversion context"));
     return;
   }
   const auto us = static_cast<std::int64_t>(pts * 1000000.0) - startTime_;
   if (!player_.RunHook(bmp, us)) return;
   if (!hookFromRgb_->FromBitmap(bmp, frame))
-    GetLogger().Log(&player_, llError, std::string("Cannot initialize the fromRGB conversion context"));
+    GetLogger().Log(&player_, llError,
+                    std::string("Cannot initialize the fromRGB conversion context"));
 }
 
 int TPlaybackContext::QueuePicture(AVFrame* src, double pts, std::int64_t pos) {
   std::unique_lock lock(pictqMutex_);
-  if (pictqSize_ >= kPictureSlots && !refreshPending_.load()) skipFrames_ = std::max(0.95, skipFrames_ * 0.95);
+  if (pictqSize_ >= kPictureSlots && !refreshPending_.load())
+    skipFrames_ = std::max(0.95, skipFrames_ * 0.95);
   pictqCond_.wait(lock, [this] { return pictqSize_ < kPictureSlots || abortRequest_.load(); });
   if (abortRequest_.load()) return -1;
   const int slot = pictqWindex_;
@@ -258,17 +263,20 @@ bool TPlaybackContext::ConfigureGraph(TVideoGraph& g, const AVFrame* frame) {
   const AVRational tb = videoSt_->time_base;
   AVRational sar = frame->sample_aspect_ratio;
   if (sar.num <= 0 || sar.den <= 0) sar = AVRational{0, 1};
-  const std::string args = Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", frame->width,
-                                  frame->height, frame->format, tb.num, tb.den, sar.num, sar.den);
-  if (lib::avfilter_graph_create_filter(&g.Source, lib::avfilter_get_by_name("buffer"), "ffplay_input",
-                                        args.c_str(), nullptr, g.Graph.get()) < 0)
+  const std::string args =
+      Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", frame->width,
+             frame->height, frame->format, tb.num, tb.den, sar.num, sar.den);
+  if (lib::avfilter_graph_create_filter(&g.Source, lib::avfilter_get_by_name("buffer"),
+                                        "ffplay_input", args.c_str(), nullptr, g.Graph.get()) < 0)
     return false;
-  g.Sink = lib::avfilter_graph_alloc_filter(g.Graph.get(), lib::avfilter_get_by_name("buffersink"), "ffplay_output");
+  g.Sink = lib::avfilter_graph_alloc_filter(g.Graph.get(), lib::avfilter_get_by_name("buffersink"),
+                                            "ffplay_output");
   if (!g.Sink) return false;
   static const AVPixelFormat only[] = {AV_PIX_FMT_YUV420P};
-  if (lib::av_opt_set_bin(g.Sink, "pix_fmts", reinterpret_cast<const std::uint8_t*>(only), sizeof(only),
-                          AV_OPT_SEARCH_CHILDREN) < 0 ||
-      lib::avfilter_init_str(g.Sink, nullptr) < 0 || lib::avfilter_link(g.Source, 0, g.Sink, 0) < 0 ||
+  if (lib::av_opt_set_bin(g.Sink, "pix_fmts", reinterpret_cast<const std::uint8_t*>(only),
+                          sizeof(only), AV_OPT_SEARCH_CHILDREN) < 0 ||
+      lib::avfilter_init_str(g.Sink, nullptr) < 0 ||
+      lib::avfilter_link(g.Source, 0, g.Sink, 0) < 0 ||
       lib::avfilter_graph_config(g.Graph.get(), nullptr) < 0)
     return false;
   g.Width = frame->width;
@@ -285,13 +293,15 @@ void TPlaybackContext::VideoThread() {
   TVideoGraph graph;
   const AVRational tb = videoSt_->time_base;
   while (!abortRequest_.load()) {
-    while (paused_.load() && !abortRequest_.load() && !pausedAtSeek_.load() && initialPictures_.load() == 0)
+    while (paused_.load() && !abortRequest_.load() && !pausedAtSeek_.load() &&
+           initialPictures_.load() == 0)
       std::this_thread::sleep_for(10ms);
     const int got = GetVideoFrame(decoding, frame.get());
     if (got < 0) break;
     if (!graph.Graph || graph.Width != frame->width || graph.Height != frame->height ||
         graph.Format != frame->format) {
-      if (graph.Graph) GetLogger().Log(&player_, llWarning, std::string("Picture properties changed.\n"));
+      if (graph.Graph)
+        GetLogger().Log(&player_, llWarning, std::string("Picture properties changed.\n"));
       if (!ConfigureGraph(graph, frame.get())) break;
     }
     const std::int64_t pos = frame->pkt_pos;

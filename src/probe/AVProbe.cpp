@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "runtime/OpenErrorText.h"
 #include "runtime/CodecLock.h"
 #include "runtime/FFmpegLoader.h"
 #include "runtime/FFmpegLogger.h"
 #include "runtime/LibraryEntries.h"
 #include "runtime/LibraryIO.h"
+#include "runtime/OpenErrorText.h"
 #include "runtime/UnicodeProtocol.h"
 
 namespace qv {
@@ -24,7 +24,6 @@ std::int64_t FileSystemSize(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
 
 TCustomAVProbe::TCustomAVProbe() = default;
 
@@ -124,7 +123,8 @@ void TCustomAVProbe::Refresh() {
   if (containerSize <= 0) {
     std::error_code ec;
     const std::filesystem::path path(FileName());
-    if (!path.empty() && std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec))
+    if (!path.empty() && std::filesystem::exists(path, ec) &&
+        !std::filesystem::is_directory(path, ec))
       fileSize_ = FileSystemSize(path);
   }
 
@@ -157,12 +157,14 @@ std::string TCustomAVProbe::FileName() const {
 }
 
 std::string TCustomAVProbe::FormatName() const {
-  if (context_ == nullptr || context_->iformat == nullptr || context_->iformat->name == nullptr) return {};
+  if (context_ == nullptr || context_->iformat == nullptr || context_->iformat->name == nullptr)
+    return {};
   return context_->iformat->name;
 }
 
 std::string TCustomAVProbe::FormatLongName() const {
-  if (context_ == nullptr || context_->iformat == nullptr || context_->iformat->long_name == nullptr)
+  if (context_ == nullptr || context_->iformat == nullptr ||
+      context_->iformat->long_name == nullptr)
     return {};
   return context_->iformat->long_name;
 }

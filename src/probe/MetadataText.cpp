@@ -15,12 +15,12 @@ struct TKeyName {
 };
 
 constexpr TKeyName kDisplayKeys[] = {
-    {"TALB", "album"},      {"TAL", "album"},       {"TCOM", "composer"}, {"TCON", "genre"},
-    {"TCO", "genre"},       {"TCOP", "copyright"},  {"TDRL", "date"},     {"TENC", "encoder"},
-    {"TEN", "encoder"},     {"TIT2", "title"},      {"TT2", "title"},     {"TLAN", "language"},
-    {"TPE1", "artist"},     {"TP1", "artist"},      {"TPOS", "disc"},     {"TPUB", "publisher"},
-    {"TRCK", "track"},      {"TRK", "track"},       {"TSOA", "albumsort"}, {"TSOP", "authorsort"},
-    {"TSOT", "titlesort"},  {"TYER", "year"},
+    {"TALB", "album"},     {"TAL", "album"},      {"TCOM", "composer"},  {"TCON", "genre"},
+    {"TCO", "genre"},      {"TCOP", "copyright"}, {"TDRL", "date"},      {"TENC", "encoder"},
+    {"TEN", "encoder"},    {"TIT2", "title"},     {"TT2", "title"},      {"TLAN", "language"},
+    {"TPE1", "artist"},    {"TP1", "artist"},     {"TPOS", "disc"},      {"TPUB", "publisher"},
+    {"TRCK", "track"},     {"TRK", "track"},      {"TSOA", "albumsort"}, {"TSOP", "authorsort"},
+    {"TSOT", "titlesort"}, {"TYER", "year"},
 };
 
 constexpr char kLanguage[] = "language";
@@ -39,10 +39,12 @@ std::string DisplayKey(const std::string& key) {
 
 std::string MetadataBlockText(const AVDictionary* metadata, const std::string& prefix) {
   if (metadata == nullptr || lib::av_dict_count(metadata) == 0) return {};
-  if (lib::av_dict_count(metadata) == 1 && std::strcmp(NextEntry(metadata, nullptr)->key, kLanguage) == 0)
+  if (lib::av_dict_count(metadata) == 1 &&
+      std::strcmp(NextEntry(metadata, nullptr)->key, kLanguage) == 0)
     return {};
   std::string text = prefix + "Metadata:\r\n";
-  for (const AVDictionaryEntry* e = NextEntry(metadata, nullptr); e != nullptr; e = NextEntry(metadata, e)) {
+  for (const AVDictionaryEntry* e = NextEntry(metadata, nullptr); e != nullptr;
+       e = NextEntry(metadata, e)) {
     if (std::strcmp(e->key, kLanguage) == 0) continue;
     text += Format("%s  %-16s: %s\r\n", prefix.c_str(), DisplayKey(e->key).c_str(), e->value);
   }

@@ -26,9 +26,9 @@ struct TFileStreamInfo {
 struct TMediaStreamInfo {
   std::string Language;
   std::string Codec;
-  std::int64_t StartTime = -1;    // stream time-base units, as the library gives it
+  std::int64_t StartTime = -1;  // stream time-base units, as the library gives it
   std::int64_t StartTimeUS = -1;
-  std::int64_t Duration = -1;     // stream time-base units
+  std::int64_t Duration = -1;  // stream time-base units
   std::int64_t DurationUS = -1;
   int BitRate = -1;
 };

@@ -32,7 +32,8 @@ std::string ProgramValue(const AVDictionary* metadata, const char* key, const ch
 }
 
 std::string StreamText(const AVFormatContext* ctx, int index) {
-  return StreamLineText(ctx, index) + kLineEnd + MetadataBlockText(ctx->streams[index]->metadata, "  ");
+  return StreamLineText(ctx, index) + kLineEnd +
+         MetadataBlockText(ctx->streams[index]->metadata, "  ");
 }
 
 }  // namespace
@@ -52,11 +53,13 @@ std::string TCustomAVProbe::FileInfoText() {
   line("Format Name: " + FormatName());
   line("Format Long Name: " + FormatLongName());
   line("File Size: " + FormatFileSize(FileSize()));
-  line(info.Duration < 0 ? std::string("Duration: N/A") : "Duration: " + DurationText(info.Duration));
+  line(info.Duration < 0 ? std::string("Duration: N/A")
+                         : "Duration: " + DurationText(info.Duration));
   if (info.StartTime >= 0)
     line(Format("StartTime: %lld.%.6lld", static_cast<long long>(info.StartTime / 1000000),
                 static_cast<long long>(info.StartTime % 1000000)));
-  line(info.BitRate < 1 ? std::string("Bit Rate: N/A") : Format("Bit Rate: %d kb/s", info.BitRate / 1000));
+  line(info.BitRate < 1 ? std::string("Bit Rate: N/A")
+                        : Format("Bit Rate: %d kb/s", info.BitRate / 1000));
   if (info.Timestamp > 0) line("Time Stamp: " + LocalStandardTimeText(info.Timestamp));
   text += MetadataBlockText(ctx->metadata, "");
 

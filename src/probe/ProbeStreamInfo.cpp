@@ -20,7 +20,9 @@ int ClampToInt(std::int64_t value) {
 }
 
 // The number a text starts with ("2010-05-01" -> 2010, "3/12" -> 3); 0 when none.
-int LeadingNumber(const std::string& text) { return ClampToInt(std::strtoll(text.c_str(), nullptr, 10)); }
+int LeadingNumber(const std::string& text) {
+  return ClampToInt(std::strtoll(text.c_str(), nullptr, 10));
+}
 
 // Seconds since 1970 of the container's "creation_time"; 0 when it has none.
 std::int64_t CreationTime(const AVDictionary* metadata) {
@@ -114,7 +116,8 @@ void TCustomAVProbe::GetVideoStreamInfo(int index, TVideoStreamInfo& info) {
   info.Width = par->width;
   info.Height = par->height;
   if (par->height > 0)
-    info.DisplayAspect = static_cast<float>(av_q2d(par->sample_aspect_ratio) * par->width / par->height);
+    info.DisplayAspect =
+        static_cast<float>(av_q2d(par->sample_aspect_ratio) * par->width / par->height);
   info.PixelFormat = par->format;
   info.FrameRateNum = st->r_frame_rate.num;
   info.FrameRateDen = st->r_frame_rate.den;

@@ -109,11 +109,13 @@ std::string StreamLineText(const AVFormatContext* context, int index) {
   }
 
   if (st->start_time != AV_NOPTS_VALUE)
-    line += ", StartTime: " + SecondsText(lib::av_rescale_q(st->start_time, st->time_base, kMicroseconds));
+    line += ", StartTime: " +
+            SecondsText(lib::av_rescale_q(st->start_time, st->time_base, kMicroseconds));
   if (st->duration == AV_NOPTS_VALUE)
     line += ", Duration: N/A";
   else
-    line += ", Duration: " + DurationText(lib::av_rescale_q(st->duration, st->time_base, kMicroseconds));
+    line += ", Duration: " +
+            DurationText(lib::av_rescale_q(st->duration, st->time_base, kMicroseconds));
   return line;
 }
 

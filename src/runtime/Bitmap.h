@@ -1,5 +1,6 @@
-// The picture the engine hands to the custom hook and to previews, and the player to its hook: a plain top-down 24-bit
-// BGR image. Rows are padded to a multiple of 4 bytes, as the component's bitmaps are.
+// The picture the engine hands to the custom hook and to previews, and the player to its hook: a
+// plain top-down 24-bit BGR image. Rows are padded to a multiple of 4 bytes, as the component's
+// bitmaps are.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,9 @@ class TBitmap {
 
   // Row Y (0 is the top row), Stride bytes; pixels are B, G, R.
   std::uint8_t* ScanLine(int y) { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
-  const std::uint8_t* ScanLine(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
+  const std::uint8_t* ScanLine(int y) const {
+    return pixels_.data() + static_cast<std::size_t>(y) * stride_;
+  }
 
   // Gives the bitmap that size; the pixel store only grows.
   void SetSize(int width, int height) {

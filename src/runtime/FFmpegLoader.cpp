@@ -18,15 +18,17 @@ namespace {
 
 struct TLibraryItem {
   const char* baseName;
-  int majorVersion;  // -1: no version suffix
+  int majorVersion;            // -1: no version suffix
   TLibraryKinds dependencies;  // taken from LibraryPath first when present there
 };
 
 const TLibraryItem kLibraries[LibraryKindCount] = {
     {"avcodec", LIBAVCODEC_VERSION_MAJOR, {lkAVUtil, lkSwResample}},
-    {"avdevice", LIBAVDEVICE_VERSION_MAJOR,
+    {"avdevice",
+     LIBAVDEVICE_VERSION_MAJOR,
      {lkAVUtil, lkSwResample, lkSwScale, lkAVCodec, lkAVFormat, lkAVFilter}},
-    {"avfilter", LIBAVFILTER_VERSION_MAJOR,
+    {"avfilter",
+     LIBAVFILTER_VERSION_MAJOR,
      {lkAVUtil, lkSwResample, lkSwScale, lkAVCodec, lkAVFormat}},
     {"avformat", LIBAVFORMAT_VERSION_MAJOR, {lkAVUtil, lkSwResample, lkAVCodec}},
     {"avutil", LIBAVUTIL_VERSION_MAJOR, {}},
@@ -38,8 +40,8 @@ const TLibraryItem kLibraries[LibraryKindCount] = {
 };
 
 // Dependencies in the order they must be loaded: a library before those that need it.
-constexpr TLibraryKind kDependencyOrder[] = {lkAVUtil, lkSwResample, lkSwScale,
-                                             lkAVCodec, lkAVFormat,  lkAVFilter};
+constexpr TLibraryKind kDependencyOrder[] = {lkAVUtil,  lkSwResample, lkSwScale,
+                                             lkAVCodec, lkAVFormat,   lkAVFilter};
 
 // Unloading unmaps the entry points' module but not its memory: FFmpeg's own dependencies
 // (hardware-acceleration and codec libraries) keep process-wide state that cannot be torn down
@@ -92,7 +94,8 @@ bool TFFmpegLoader::OpenLibrary(TLibraryKind kind) {
       if (!IsRegularFile(depPath)) continue;
       void* h = dlopen(depPath.c_str(), kOpenFlags);
       if (h == nullptr) {
-        lastError_ = Format("Load library %s error: %s", (folder + file).c_str(), DlErrorText().c_str());
+        lastError_ =
+            Format("Load library %s error: %s", (folder + file).c_str(), DlErrorText().c_str());
         for (void* d : st.Dependencies) dlclose(d);
         st.Dependencies.clear();
         return false;
@@ -104,7 +107,8 @@ bool TFFmpegLoader::OpenLibrary(TLibraryKind kind) {
     st.Handle = dlopen(file.c_str(), kOpenFlags);
   }
   if (st.Handle == nullptr) {
-    lastError_ = Format("Load library %s error: %s", (folder + file).c_str(), DlErrorText().c_str());
+    lastError_ =
+        Format("Load library %s error: %s", (folder + file).c_str(), DlErrorText().c_str());
     for (void* d : st.Dependencies) dlclose(d);
     st.Dependencies.clear();
     return false;
@@ -189,20 +193,29 @@ std::string TFFmpegLoader::LoadedFrom(TLibraryKind kind) const {
 std::string TFFmpegLoader::VersionText(TLibraryKind kind) const {
   if (!KindLoaded(kind)) return {};
   switch (kind) {
-    case lkAVCodec: return VersionOf(lib::avcodec_version());
-    case lkAVDevice: return VersionOf(lib::avdevice_version());
-    case lkAVFilter: return VersionOf(lib::avfilter_version());
-    case lkAVFormat: return VersionOf(lib::avformat_version());
-    case lkAVUtil: return VersionOf(lib::avutil_version()) + " (FFmpeg " + lib::av_version_info() + ")";
-    case lkSwScale: return VersionOf(lib::swscale_version());
-    case lkSwResample: return VersionOf(lib::swresample_version());
-    case lkMSVCRT: return std::string("glibc ") + lib::gnu_get_libc_version();
+    case lkAVCodec:
+      return VersionOf(lib::avcodec_version());
+    case lkAVDevice:
+      return VersionOf(lib::avdevice_version());
+    case lkAVFilter:
+      return VersionOf(lib::avfilter_version());
+    case lkAVFormat:
+      return VersionOf(lib::avformat_version());
+    case lkAVUtil:
+      return VersionOf(lib::avutil_version()) + " (FFmpeg " + lib::av_version_info() + ")";
+    case lkSwScale:
+      return VersionOf(lib::swscale_version());
+    case lkSwResample:
+      return VersionOf(lib::swresample_version());
+    case lkMSVCRT:
+      return std::string("glibc ") + lib::gnu_get_libc_version();
     case lkSDL: {
       SDL_version v{};
       lib::SDL_GetVersion(&v);
       return Format("%u.%u.%u", v.major, v.minor, v.patch);
     }
-    case lkAmrNb: return {};  // the library reports no version
+    case lkAmrNb:
+      return {};  // the library reports no version
   }
   return {};
 }

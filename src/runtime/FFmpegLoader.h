@@ -13,9 +13,9 @@
 namespace qv {
 
 struct TLibraryStatus {
-  void* Handle = nullptr;  // dlopen handle; null when not loaded
-  bool Bound = false;      // the bind procedure completed
-  int BindCount = 0;       // how often the entry points were bound (diagnostics)
+  void* Handle = nullptr;           // dlopen handle; null when not loaded
+  bool Bound = false;               // the bind procedure completed
+  int BindCount = 0;                // how often the entry points were bound (diagnostics)
   std::vector<void*> Dependencies;  // dependencies preloaded from LibraryPath
 };
 

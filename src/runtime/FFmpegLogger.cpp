@@ -146,8 +146,8 @@ void TFFLogger::LogCallback(void* ctx, int level, const char* fmt, va_list args)
     if (cls != nullptr && cls->item_name != nullptr) {
       char head[128];
       const std::string& label = gThreadLogLabel;
-      std::snprintf(head, sizeof head, "[%s @ %s%s%0*" PRIXPTR "]", cls->item_name(ctx), label.c_str(),
-                    label.empty() ? "" : " ", static_cast<int>(sizeof(void*) * 2),
+      std::snprintf(head, sizeof head, "[%s @ %s%s%0*" PRIXPTR "]", cls->item_name(ctx),
+                    label.c_str(), label.empty() ? "" : " ", static_cast<int>(sizeof(void*) * 2),
                     reinterpret_cast<std::uintptr_t>(ctx));
       prefix = head;
     }

@@ -16,8 +16,8 @@
 
 namespace qv {
 
-using TLogEvent =
-    std::function<void(const void* sender, std::uint32_t threadId, TLogLevel level, const std::string& msg)>;
+using TLogEvent = std::function<void(const void* sender, std::uint32_t threadId, TLogLevel level,
+                                     const std::string& msg)>;
 
 // The level last given to the library (initially 32).
 int LibraryLevel();
@@ -49,8 +49,8 @@ class TFFLogger : public TFFBaseComponent {
   void Log(const void* sender, TLogLevel level, const std::string& msg);
   // printf-style; formats only when the message passes the level test.
   template <typename... Args>
-    requires(sizeof...(Args) > 0)
-  void Log(const void* sender, TLogLevel level, const char* fmt, Args... args) {
+  requires(sizeof...(Args) > 0) void Log(const void* sender, TLogLevel level, const char* fmt,
+                                         Args... args) {
     if (!Passes(level) || !HasHandler()) return;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

@@ -20,7 +20,8 @@ struct TUnicodeFile {
 };
 
 bool IsUnicodeName(const std::string& name) {
-  return name.size() > kUnicodePrefixLength && name.compare(0, kUnicodePrefixLength, kUnicodePrefix) == 0;
+  return name.size() > kUnicodePrefixLength &&
+         name.compare(0, kUnicodePrefixLength, kUnicodePrefix) == 0;
 }
 
 int ReadPacket(void* opaque, uint8_t* buf, int size) {

@@ -43,7 +43,7 @@ class TLibraryKinds {
 };
 
 // What the engine, the encoder component and the probe need.
-inline constexpr TLibraryKinds EncoderLibraries{lkAVCodec, lkAVFilter, lkAVFormat, lkAVUtil,
+inline constexpr TLibraryKinds EncoderLibraries{lkAVCodec, lkAVFilter,   lkAVFormat, lkAVUtil,
                                                 lkSwScale, lkSwResample, lkMSVCRT};
 // What the player needs.
 inline constexpr TLibraryKinds PlayerLibraries = EncoderLibraries + lkSDL;

@@ -12,7 +12,8 @@ namespace qv {
 int ToLibraryLevel(TLogLevel level) { return (static_cast<int>(level) - 1) * 8; }
 
 TLogLevel FromLibraryLevel(int numericLevel) {
-  const int ordinal = std::clamp(numericLevel / 8 + 1, static_cast<int>(llQuiet), static_cast<int>(llDebug));
+  const int ordinal =
+      std::clamp(numericLevel / 8 + 1, static_cast<int>(llQuiet), static_cast<int>(llDebug));
   return static_cast<TLogLevel>(ordinal);
 }
 
@@ -21,9 +22,8 @@ int LibraryLevelFromName(const std::string& name) {
     const char* name;
     int level;
   };
-  static constexpr Named kNames[] = {{"quiet", -8},    {"panic", 0}, {"fatal", 8},
-                                     {"error", 16},    {"warning", 24}, {"info", 32},
-                                     {"verbose", 40},  {"debug", 48}};
+  static constexpr Named kNames[] = {{"quiet", -8},   {"panic", 0}, {"fatal", 8},    {"error", 16},
+                                     {"warning", 24}, {"info", 32}, {"verbose", 40}, {"debug", 48}};
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

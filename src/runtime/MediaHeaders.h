@@ -5,6 +5,7 @@
 #include <cstdint>
 
 extern "C" {
+#include <SDL2/SDL.h>
 #include <gnu/libc-version.h>
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
@@ -28,7 +29,6 @@ extern "C" {
 #include <libavutil/time.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
-#include <SDL2/SDL.h>
 #include <opencore-amrnb/interf_enc.h>
 }
 #include <cstdio>

@@ -27,18 +27,28 @@ bool ContentRecognised(const std::string& libraryName) {
 
 std::string OpenErrorText(int code) {
   switch (code) {
-    case AVERROR(ENOENT): return "No such file or directory";
-    case AVERROR(EIO): return "I/O error";
-    case AVERROR(ENOMEM): return "Not enough memory";
+    case AVERROR(ENOENT):
+      return "No such file or directory";
+    case AVERROR(EIO):
+      return "I/O error";
+    case AVERROR(ENOMEM):
+      return "Not enough memory";
     case AVERROR(EINVAL):
-    case AVERROR_INVALIDDATA: return "Invalid data found when processing input";
-    case AVERROR_EOF: return "End of file";
-    case AVERROR(EDOM): return "Number syntax expected in filename";
-    case AVERROR_DEMUXER_NOT_FOUND: return "Unknown format";
-    case AVERROR_PROTOCOL_NOT_FOUND: return "Unsupported network protocol";
+    case AVERROR_INVALIDDATA:
+      return "Invalid data found when processing input";
+    case AVERROR_EOF:
+      return "End of file";
+    case AVERROR(EDOM):
+      return "Number syntax expected in filename";
+    case AVERROR_DEMUXER_NOT_FOUND:
+      return "Unknown format";
+    case AVERROR_PROTOCOL_NOT_FOUND:
+      return "Unsupported network protocol";
     case AVERROR(ENOSYS):
-    case AVERROR_PATCHWELCOME: return "Not yet implemented in FFmpeg";
-    default: return SystemErrorText(code);
+    case AVERROR_PATCHWELCOME:
+      return "Not yet implemented in FFmpeg";
+    default:
+      return SystemErrorText(code);
   }
 }
 
@@ -46,8 +56,8 @@ std::string SystemErrorText(int code) {
   // The library's own words first; for a plain system error (a full disk, a read-only file
   // system) the C library's, so the user learns what went wrong, not a number.
   char text[256] = {};
-  if (LibraryLoader().KindLoaded(lkAVUtil) && lib::av_strerror(code, text, sizeof text) == 0 && text[0] != '\0' &&
-      std::strncmp(text, "Error number", 12) != 0)
+  if (LibraryLoader().KindLoaded(lkAVUtil) && lib::av_strerror(code, text, sizeof text) == 0 &&
+      text[0] != '\0' && std::strncmp(text, "Error number", 12) != 0)
     return text;
   if (code < 0 && code > -4096) {
     char buffer[256] = {};

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cassert>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <cassert>
 #include <vector>
 
 #include "LibraryEntries.h"
@@ -58,13 +58,15 @@ bool LocalNameWithColon(const std::string& name) {
   // With anything else before the colon (a slash, a space) the library opens a file anyway.
   for (size_t i = 0; i < colon; ++i) {
     const char c = name[i];
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+      return false;
   }
   if (name.compare(0, colon, "unicode") == 0) return false;
   if (access(name.c_str(), F_OK) == 0) return true;
   const std::string protocol = ":" + name.substr(0, colon) + ":";
   if (std::strstr(kLibraryProtocols, protocol.c_str()) != nullptr) return false;
-  return lib::avio_find_protocol_name != nullptr && lib::avio_find_protocol_name(name.c_str()) == nullptr;
+  return lib::avio_find_protocol_name != nullptr &&
+         lib::avio_find_protocol_name(name.c_str()) == nullptr;
 }
 
 }  // namespace

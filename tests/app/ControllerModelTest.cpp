@@ -30,7 +30,8 @@ TEST(TaskSlotsTest, TwelveAddsAndFiveRemovalsThenClear) {
   }
   // The survivors keep their order (rows 0, 3, 3, 8, 5 removed in turn).
   const std::vector<std::string> names = {"f1", "f2", "f3", "f6", "f7", "f9", "f10"};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ((*slots)[i].InputOptions.FileName, names[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ((*slots)[i].InputOptions.FileName, names[static_cast<std::size_t>(i)]);
   slots->MarkAllFree();
   for (int i = 0; i < TaskSlotTable::kSlotCount; ++i) EXPECT_EQ((*slots)[i].SlotState, kSlotFree);
 }
@@ -46,7 +47,8 @@ TEST(TaskSlotsTest, NoFreeSlotRefusesInsteadOfOverwriting) {
     slots->Remove(0);
   }
   EXPECT_EQ(slots->Take(Input("d"), {}), -1);
-  for (int i = 0; i < TaskSlotTable::kSlotCount; ++i) EXPECT_EQ((*slots)[i].SlotState, kSlotDeleted);
+  for (int i = 0; i < TaskSlotTable::kSlotCount; ++i)
+    EXPECT_EQ((*slots)[i].SlotState, kSlotDeleted);
 }
 
 TEST(TaskSlotsTest, SwapExchangesRecordsAndStates) {
@@ -67,12 +69,18 @@ struct StateRow {
 
 TEST(ControlStatesTest, TableOfEveryState) {
   const StateRow rows[] = {
-      {WindowState::StartupEmpty, false, {true, false, false, false, true, false, false, false, true}},
+      {WindowState::StartupEmpty,
+       false,
+       {true, false, false, false, true, false, false, false, true}},
       {WindowState::Ready, true, {true, true, true, true, true, true, false, false, true}},
       {WindowState::AfterRemoval, true, {true, false, true, true, true, true, false, false, true}},
-      {WindowState::AfterRemoval, false, {true, false, false, false, false, false, false, false, true}},
+      {WindowState::AfterRemoval,
+       false,
+       {true, false, false, false, false, false, false, false, true}},
       {WindowState::Cleared, false, {true, false, false, false, false, false, false, false, true}},
-      {WindowState::Converting, true, {false, false, false, false, false, false, true, true, false}},
+      {WindowState::Converting,
+       true,
+       {false, false, false, false, false, false, true, true, false}},
       {WindowState::Paused, true, {false, false, false, false, false, true, false, true, false}},
       {WindowState::Ended, true, {true, true, true, true, true, true, false, false, true}},
   };
@@ -143,7 +151,8 @@ TEST(TerminateNoticeQueueTest, OverlappingPushersKeepArrivalOrder) {
   TerminateNoticeQueue queue([&] { wakeups.fetch_add(1); });
   queue.BeginRun(kTasks);
   std::vector<std::thread> threads;
-  for (int t = 0; t < kTasks; ++t) threads.emplace_back([&queue, t] { queue.Push({t, true, false, ""}); });
+  for (int t = 0; t < kTasks; ++t)
+    threads.emplace_back([&queue, t] { queue.Push({t, true, false, ""}); });
   threads.emplace_back([&queue] { queue.Push({-1, true, false, ""}); });
   std::vector<int> seen;
   while (static_cast<int>(seen.size()) < kTasks + 1) {

@@ -85,8 +85,8 @@ TEST(OptionMapping, BitrateTexts) {
     const char* Entry;
     int Bits;
   };
-  for (const auto& c : {Case{"12.2", 12200}, Case{"7.95", 7950}, Case{"5.9", 5900},
-                        Case{"4.75", 4750}}) {
+  for (const auto& c :
+       {Case{"12.2", 12200}, Case{"7.95", 7950}, Case{"5.9", 5900}, Case{"4.75", 4750}}) {
     Dialog dialog(209);
     dialog.Pick(DialogList::AudioBitrate, c.Entry);
     dialog.Confirm();
@@ -151,11 +151,11 @@ TEST(OptionMapping, AudioEncoderCaptions) {
     const char* Codec;
   };
   const Case cases[] = {
-      {1, "MP3音频编码器", "libmp3lame"}, {1, "Flac音频编码器", "flac"},
-      {1, "AAC音频编码器", "libfaac"},    {1, "AC3音频编码器", "ac3"},
+      {1, "MP3音频编码器", "libmp3lame"},  {1, "Flac音频编码器", "flac"},
+      {1, "AAC音频编码器", "libfaac"},     {1, "AC3音频编码器", "ac3"},
       {205, "OGG音频编码器", "libvorbis"}, {209, "AMR音频编码器", "libopencore_amrnb"},
-      {22, "WMV音频编码器", "wmav2"},     {201, "WMA音频编码器", "wmav2"},
-      {23, "ASF音频编码器1", "wmav2"},    {23, "ASF音频编码器2", "wmav1"},
+      {22, "WMV音频编码器", "wmav2"},      {201, "WMA音频编码器", "wmav2"},
+      {23, "ASF音频编码器1", "wmav2"},     {23, "ASF音频编码器2", "wmav1"},
       {15, "自动音频编码器", "AUTO"},      {202, "WAVE音频编码器", ""},
       {208, "RM音频编码器", ""},           {18, "MP2音频编码器", ""},
   };
@@ -171,10 +171,10 @@ TEST(OptionMapping, AudioEncoderCaptions) {
 // Every entry of every list is one the mapping knows: none leaves its setting untouched.
 TEST(OptionMapping, EveryListEntryIsMapped) {
   for (const auto& preset : FormatPresets()) {
-    for (const auto list : {DialogList::VideoEncoder, DialogList::VideoBitrate,
-                            DialogList::AudioEncoder, DialogList::AudioBitrate,
-                            DialogList::SampleRate, DialogList::Aspect, DialogList::Volume,
-                            DialogList::Channels}) {
+    for (const auto list :
+         {DialogList::VideoEncoder, DialogList::VideoBitrate, DialogList::AudioEncoder,
+          DialogList::AudioBitrate, DialogList::SampleRate, DialogList::Aspect, DialogList::Volume,
+          DialogList::Channels}) {
       Dialog dialog(preset.Index);
       const auto entries = dialog.State.List(list).Items;
       for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -319,8 +319,11 @@ TEST(OptionMapping, ClipRange) {
       {{"00", "00", "00", "00", "00", "00"}, false, kStopNotAfterStartMessage, -1, -1},
       {{"00", "02", "00", "00", "01", "00"}, false, kStopNotAfterStartMessage, -1, -1},
       {{"00", "01", "00", "00", "01", "00"}, false, kStopNotAfterStartMessage, -1, -1},
-      {{"00", "00", "00", "99999999999999999999", "00", "00"}, false,
-       kStopAfterDurationMessage, -1, -1},
+      {{"00", "00", "00", "99999999999999999999", "00", "00"},
+       false,
+       kStopAfterDurationMessage,
+       -1,
+       -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Boxes[0] + ":" + c.Boxes[1] + ":" + c.Boxes[2] + "-" + c.Boxes[3] + ":" +

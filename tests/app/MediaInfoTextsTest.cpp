@@ -14,8 +14,10 @@ const char* kReport =
     "Duration: 00:00:03.000\r\n"
     "StartTime: 0.000000\r\n"
     "Bit Rate: 128 kb/s\r\n"
-    "Stream #0:0, 1/25: Video: mpeg4 (Simple Profile), yuv420p, 320x240, 25 fps, StartTime: 0.000000, Duration: 00:00:03.000\r\n"
-    "Stream #0:1, 1/44100: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s, StartTime: 0.000000, Duration: 00:00:03.000\r\n";
+    "Stream #0:0, 1/25: Video: mpeg4 (Simple Profile), yuv420p, 320x240, 25 fps, StartTime: "
+    "0.000000, Duration: 00:00:03.000\r\n"
+    "Stream #0:1, 1/44100: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s, StartTime: 0.000000, "
+    "Duration: 00:00:03.000\r\n";
 
 TEST(MediaInfoTexts, CutsTheReportAsTheDialogShowsIt) {
   MediaProbeResult probe;

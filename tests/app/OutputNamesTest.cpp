@@ -87,8 +87,11 @@ TEST(OutputNames, NeverOverAnInput) {
       {"no input", dir + "/out/other.mp4", dir + "/out/other.mp4"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ApplyExistingFilePolicy(c.Candidate, ExistingFilePolicy::Overwrite, guard), c.Expected) << c.Name;
-    EXPECT_EQ(ApplyExistingFilePolicy(c.Candidate, ExistingFilePolicy::NewName, guard), c.Expected) << c.Name;
+    EXPECT_EQ(ApplyExistingFilePolicy(c.Candidate, ExistingFilePolicy::Overwrite, guard),
+              c.Expected)
+        << c.Name;
+    EXPECT_EQ(ApplyExistingFilePolicy(c.Candidate, ExistingFilePolicy::NewName, guard), c.Expected)
+        << c.Name;
   }
   // A stored name rebuilt at the start of a run, too.
   EXPECT_EQ(RebuildOutputName("/old/clip.mp4", dir + "/in", ExistingFilePolicy::Overwrite, guard),
@@ -103,7 +106,8 @@ TEST(OutputNames, NeverOverAnInput) {
 TEST(OutputNames, ANulInTheNameIsRefusedAtOnce) {
   // Cut at the NUL, the name is the folder, which always exists: the search never ended.
   const std::string dir = test::ScratchDir();
-  EXPECT_THROW(ApplyExistingFilePolicy(dir + std::string("/a\0b", 4) + "/clip.mp4", ExistingFilePolicy::NewName),
+  EXPECT_THROW(ApplyExistingFilePolicy(dir + std::string("/a\0b", 4) + "/clip.mp4",
+                                       ExistingFilePolicy::NewName),
                std::invalid_argument);
 }
 

@@ -236,8 +236,8 @@ TEST(ValueLists, BlanksAndRemarksAreKept) {
   EXPECT_EQ(ValueList("FR2")[4], "23.98");
   EXPECT_EQ(ValueList("FR1")[7], "23.97");
   const std::vector<std::string_view> amr(ValueList("AB5").begin(), ValueList("AB5").end());
-  EXPECT_EQ(amr, (std::vector<std::string_view>{"4.75", "5.15", "5.9", "6.7", "7.4", "7.95",
-                                                "10.2", "12.2"}));
+  EXPECT_EQ(amr, (std::vector<std::string_view>{"4.75", "5.15", "5.9", "6.7", "7.4", "7.95", "10.2",
+                                                "12.2"}));
 }
 
 TEST(PresetTable, EveryIndexMatchesTheTable) {
@@ -290,8 +290,8 @@ TEST(OptionsDialogShow, SelectsEachPresetsDefaults) {
   };
   const Case cases[] = {
       {500,
-       {"ASF视频压缩器", "528 kbps(中等质量)", "320*240", "25.00", "ASF音频编码器1", "128",
-        "48000", "普通视频4:3模式", "音量保持不变", "立体声"}},
+       {"ASF视频压缩器", "528 kbps(中等质量)", "320*240", "25.00", "ASF音频编码器1", "128", "48000",
+        "普通视频4:3模式", "音量保持不变", "立体声"}},
       {15,
        {"RM视频压缩器1", "528 kbps(中等质量)", "保持原分辨率", "保持原帧速率", "自动音频编码器",
         "自动音频比特率", "自动音频采样率", "普通视频4:3模式", "音量保持不变", "立体声"}},
@@ -305,8 +305,8 @@ TEST(OptionsDialogShow, SelectsEachPresetsDefaults) {
        {"MPEG4 视频压缩器", "1600 kbps(极高质量)", "4096*3112", "29.97", "AAC音频编码器", "128",
         "44100", "宽屏视频16:9模式", "音量保持不变", "立体声"}},
       {24,
-       {"Mjpeg 视频压缩器", "3000 kbps(高质量)", "320*240", "保持原帧速率", "MP3音频编码器",
-        "128", "44100", "普通视频4:3模式", "音量保持不变", "立体声"}},
+       {"Mjpeg 视频压缩器", "3000 kbps(高质量)", "320*240", "保持原帧速率", "MP3音频编码器", "128",
+        "44100", "普通视频4:3模式", "音量保持不变", "立体声"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Index);

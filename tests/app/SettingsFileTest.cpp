@@ -1,6 +1,5 @@
 // The ini file, system.ini's keys with their defaults and start-up steps, and the skin table.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,10 +90,14 @@ TEST(IniFile, AFileThatCannotBeUsedIsNeverReplaced) {
   } cases[] = {
       {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
       {"a folder", [](const std::string& p) { fs::create_directories(p); }},
-      {"over 1 MiB", [&](const std::string& p) { std::ofstream(p, std::ios::binary) << "[OutPath]\nOutPath=/x\n" << huge; }},
+      {"over 1 MiB",
+       [&](const std::string& p) {
+         std::ofstream(p, std::ios::binary) << "[OutPath]\nOutPath=/x\n" << huge;
+       }},
       // A loop of links cannot be read by anyone, root included.
       {"unreadable (a loop of links)", [](const std::string& p) { fs::create_symlink(p, p); }},
-      {"unreadable (no permission)", [](const std::string& p) {
+      {"unreadable (no permission)",
+       [](const std::string& p) {
          std::ofstream(p) << "[skin]\nSetSkin=skin3\n";
          fs::permissions(p, fs::perms::none);
        }},
@@ -127,7 +130,8 @@ TEST(IniFile, AFileThatCannotBeUsedIsNeverReplaced) {
 TEST(IniFile, ANulInAValueReadsAsMissing) {
   const std::string home = test::ScratchDir();
   const std::string path = home + "/system.ini";
-  std::ofstream(path, std::ios::binary) << std::string("[OutPath]\nOutPath=/tmp\0/x\n[skin]\nSetSkin=skin2\n", 47);
+  std::ofstream(path, std::ios::binary)
+      << std::string("[OutPath]\nOutPath=/tmp\0/x\n[skin]\nSetSkin=skin2\n", 47);
   IniFile ini(path);
   EXPECT_EQ(ini.ReadString("OutPath", "OutPath", "Error"), "Error");
   EXPECT_EQ(StartupOutputFolder(ini, home), home + "/Video_Directory");
@@ -144,10 +148,13 @@ TEST(IniFile, AWriteGoesThroughALinkAndLeavesNoTemporaryFile) {
   IniFile ini(dir + "/system.ini");
   ASSERT_TRUE(ini.WriteString("OutPath", "OutPath", "/data"));
   EXPECT_TRUE(fs::is_symlink(dir + "/system.ini"));
-  EXPECT_EQ(Contents(dir + "/real/system.ini"), "[skin]\nSetSkin=skin4\n[OutPath]\nOutPath=/data\n");
-  EXPECT_EQ(fs::status(dir + "/real/system.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Contents(dir + "/real/system.ini"),
+            "[skin]\nSetSkin=skin4\n[OutPath]\nOutPath=/data\n");
+  EXPECT_EQ(fs::status(dir + "/real/system.ini").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
   int files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) files += fs::is_regular_file(entry.symlink_status()) ? 1 : 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    files += fs::is_regular_file(entry.symlink_status()) ? 1 : 0;
   EXPECT_EQ(files, 1);
 }
 
@@ -251,10 +258,10 @@ TEST(SkinTable, EighteenKeysAndTheMenu) {
   EXPECT_EQ(FindSkin("Error"), nullptr);
   EXPECT_EQ(FindSkin("skin19"), nullptr);
 
-  const char* menu[] = {"微软MSN皮肤",      "冬天的色彩皮肤", "WMP10皮肤",     "WinXP标准皮肤",
-                        "Protein样式皮肤",  "RealOne风格皮肤", "深蓝色皮肤",    "蓝色玻璃皮肤",
-                        "Vista风格皮肤",    "Mac苹果皮肤",    "深绿色皮肤",    "桔红色皮肤",
-                        "绿色玻璃皮肤",     "时尚蓝色blue皮肤", "时尚的Cyan皮肤", "运动黑色皮肤",
+  const char* menu[] = {"微软MSN皮肤",     "冬天的色彩皮肤",   "WMP10皮肤",      "WinXP标准皮肤",
+                        "Protein样式皮肤", "RealOne风格皮肤",  "深蓝色皮肤",     "蓝色玻璃皮肤",
+                        "Vista风格皮肤",   "Mac苹果皮肤",      "深绿色皮肤",     "桔红色皮肤",
+                        "绿色玻璃皮肤",    "时尚蓝色blue皮肤", "时尚的Cyan皮肤", "运动黑色皮肤",
                         "XP绿色皮肤"};
   ASSERT_EQ(SkinMenu().size(), std::size(menu));
   for (std::size_t i = 0; i < std::size(menu); ++i) {

@@ -61,7 +61,8 @@ TEST_F(SnapshotTest, NoSettingsFileGivesTheDefaultsAndAnUnknownTypeIsBmp) {
   for (const char* key : {"JPG", "GIF"}) {
     ASSERT_TRUE(ini.WriteString("SnapShot", "Picture", key));
     const SnapshotOutcome s = TakeSnapshot(ini, home_, "/v/clip.avi", picture_.View());
-    EXPECT_EQ(test::ProbeEntry(s.path, "stream=codec_name"), key == std::string("JPG") ? "mjpeg" : "gif");
+    EXPECT_EQ(test::ProbeEntry(s.path, "stream=codec_name"),
+              key == std::string("JPG") ? "mjpeg" : "gif");
   }
 }
 

@@ -1,7 +1,6 @@
 // The startup lock's password rules, and "quorvex --set-password".
-#include <gtest/gtest.h>
-
 #include <crypt.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,16 +31,16 @@ TEST(StartupPassword, WhatOpensTheLock) {
     std::string stored;
     bool opens;
   } cases[] = {
-      {"", "", true},                    // a lock with an empty value
+      {"", "", true},  // a lock with an empty value
       {"x", "", false},
-      {"abc123", Xor("abc123"), true},   // the legacy XOR value
+      {"abc123", Xor("abc123"), true},  // the legacy XOR value
       {"abc124", Xor("abc123"), false},
       {"abc12", Xor("abc123"), false},
-      {"秘密 pass", yescrypt, true},      // a yescrypt hash
+      {"秘密 pass", yescrypt, true},  // a yescrypt hash
       {"秘密 pas", yescrypt, false},
       {"hunter2", Sha512("hunter2"), true},  // a SHA-512 hash
       {"hunter3", Sha512("hunter2"), false},
-      {"qmvqmv", Xor("other"), false},   // the old master password is no way in
+      {"qmvqmv", Xor("other"), false},  // the old master password is no way in
       {"qmvqmv", yescrypt, false},
       {"qmvqmv", "", false},
   };

@@ -52,7 +52,8 @@ TEST(TaskRecords, AResetCutIsNoCut) {
   settings.CutMode = kCutSelect;
   settings.CutStart = 5000;
   settings.CutLength = 2000;
-  EXPECT_EQ(MakeOutputOptions(settings, "/out/clip.avi", AddKind::SingleFile).RecordingTime, 2000000);
+  EXPECT_EQ(MakeOutputOptions(settings, "/out/clip.avi", AddKind::SingleFile).RecordingTime,
+            2000000);
   ResetSettings(settings);
   const TOutputOptions output = MakeOutputOptions(settings, "/out/clip.avi", AddKind::SingleFile);
   EXPECT_EQ(output.RecordingTime, TOutputOptions{}.RecordingTime);
@@ -142,8 +143,7 @@ TEST(TaskRecords, CutRangeOnASingleAdd) {
 TEST(TaskRecords, DatSourcesAreMpegStreams) {
   for (const auto& [source, format] :
        {std::pair{"/in/AVSEQ01.DAT", "mpeg"}, std::pair{"/in/a.dat", "mpeg"},
-        std::pair{"/in/a.Dat", "mpeg"}, std::pair{"/in/a.mpg", ""},
-        std::pair{"/in/dat", ""}}) {
+        std::pair{"/in/a.Dat", "mpeg"}, std::pair{"/in/a.mpg", ""}, std::pair{"/in/dat", ""}}) {
     ConversionSettings settings;
     settings.SourceFile = source;
     EXPECT_EQ(MakeInputOptions(settings, AddKind::MultiFile).FileFormat, format) << source;

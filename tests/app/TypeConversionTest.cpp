@@ -25,23 +25,43 @@ using qv::test::ProbeEntry;
 
 // ffprobe's container name of each output extension.
 const std::map<std::string, std::string> kContainers = {
-    {".asf", "asf"}, {".wmv", "asf"}, {".wma", "asf"},
-    {".mp4", "mov,mp4,m4a,3gp,3g2,mj2"}, {".mov", "mov,mp4,m4a,3gp,3g2,mj2"}, {".m4a", "mov,mp4,m4a,3gp,3g2,mj2"},
-    {".mpg", "mpeg"}, {".avi", "avi"}, {".mkv", "matroska,webm"}, {".swf", "swf"}, {".flv", "flv"},
-    {".mp3", "mp3"}, {".mp2", "mp3"}, {".wav", "wav"}, {".ac3", "ac3"}, {".ogg", "ogg"}, {".flac", "flac"},
-    {".rm", "rm"}, {".amr", "amr"},
+    {".asf", "asf"},
+    {".wmv", "asf"},
+    {".wma", "asf"},
+    {".mp4", "mov,mp4,m4a,3gp,3g2,mj2"},
+    {".mov", "mov,mp4,m4a,3gp,3g2,mj2"},
+    {".m4a", "mov,mp4,m4a,3gp,3g2,mj2"},
+    {".mpg", "mpeg"},
+    {".avi", "avi"},
+    {".mkv", "matroska,webm"},
+    {".swf", "swf"},
+    {".flv", "flv"},
+    {".mp3", "mp3"},
+    {".mp2", "mp3"},
+    {".wav", "wav"},
+    {".ac3", "ac3"},
+    {".ogg", "ogg"},
+    {".flac", "flac"},
+    {".rm", "rm"},
+    {".amr", "amr"},
 };
 
 // The codec an encoder name writes.
 const std::map<std::string, std::string> kCodecs = {
-    {"msmpeg4", "msmpeg4v3"}, {"libx264", "h264"}, {"libxvid", "mpeg4"}, {"libfaac", "aac"},
-    {"libmp3lame", "mp3"}, {"libvorbis", "vorbis"}, {"libopencore_amrnb", "amr_nb"},
+    {"msmpeg4", "msmpeg4v3"},
+    {"libx264", "h264"},
+    {"libxvid", "mpeg4"},
+    {"libfaac", "aac"},
+    {"libmp3lame", "mp3"},
+    {"libvorbis", "vorbis"},
+    {"libopencore_amrnb", "amr_nb"},
 };
 
 // The codecs a container writes when the records name none.
 const std::map<std::string, std::pair<std::string, std::string>> kDefaultCodecs = {
-    {".swf", {"flv1", "mp3"}}, {".flv", {"flv1", "mp3"}}, {".mov", {"h264", "aac"}}, {".mpg", {"mpeg1video", "mp2"}},
-    {".wav", {"", "pcm_s16le"}}, {".mp2", {"", "mp2"}}, {".rm", {"rv10", "ac3"}},
+    {".swf", {"flv1", "mp3"}},       {".flv", {"flv1", "mp3"}},   {".mov", {"h264", "aac"}},
+    {".mpg", {"mpeg1video", "mp2"}}, {".wav", {"", "pcm_s16le"}}, {".mp2", {"", "mp2"}},
+    {".rm", {"rv10", "ac3"}},
 };
 
 // Disc targets: encoders and PAL picture sizes.
@@ -51,8 +71,9 @@ struct TargetExpectation {
   const char* Width;
   const char* Height;
 };
-const TargetExpectation kTargets[] = {
-    {"mpeg1video", "mp2", "352", "288"}, {"mpeg2video", "mp2", "480", "576"}, {"mpeg2video", "ac3", "720", "576"}};
+const TargetExpectation kTargets[] = {{"mpeg1video", "mp2", "352", "288"},
+                                      {"mpeg2video", "mp2", "480", "576"},
+                                      {"mpeg2video", "ac3", "720", "576"}};
 
 std::string CodecOf(const std::string& encoder) {
   const auto it = kCodecs.find(encoder);
@@ -101,8 +122,8 @@ class TypeConversion : public ::testing::TestWithParam<int> {
   // Converts with the type's default records; the component's error text, empty on success.
   std::string Convert(const OutputType& type, TOutputOptions& output) {
     const bool audio = type.Special == OutputSpecial::AudioOnly;
-    const ConversionSettings settings =
-        DefaultSettingsOf(type, qv::test::MediaPath(audio ? "short_tone.wav" : "short.mp4"), scratch);
+    const ConversionSettings settings = DefaultSettingsOf(
+        type, qv::test::MediaPath(audio ? "short_tone.wav" : "short.mp4"), scratch);
     TInputOptions input = MakeInputOptions(settings, AddKind::SingleFile);
     output = MakeOutputOptions(settings, settings.OutputFile, AddKind::SingleFile);
     TEncorix encorix;
@@ -150,8 +171,10 @@ TEST_P(TypeConversion, DefaultEntriesConvertAsTheTypeImplies) {
     const std::string duration = ProbeEntry(file, "format=duration");
     if (duration == "N/A") {
       // SWF records no duration: its pictures are counted instead (one second of them).
-      const std::string frames = qv::test::RunCommand("ffprobe -v error -count_frames -select_streams v:0 "
-                                                      "-show_entries stream=nb_read_frames -of csv=p=0 '" + file + "'");
+      const std::string frames = qv::test::RunCommand(
+          "ffprobe -v error -count_frames -select_streams v:0 "
+          "-show_entries stream=nb_read_frames -of csv=p=0 '" +
+          file + "'");
       EXPECT_NEAR(std::atoi(frames.c_str()), 25, 2);
     } else {
       EXPECT_GT(std::atof(duration.c_str()), 0.5);
@@ -160,8 +183,9 @@ TEST_P(TypeConversion, DefaultEntriesConvertAsTheTypeImplies) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, TypeConversion,
-                         ::testing::Range(0, (static_cast<int>(OutputTypes().size()) + kGroupSize - 1) / kGroupSize));
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, TypeConversion,
+    ::testing::Range(0, (static_cast<int>(OutputTypes().size()) + kGroupSize - 1) / kGroupSize));
 
 TEST(TypeAvailability, AmrIsWrittenThroughLibopencoreAmrnb) {
   qv::test::LoadEncoderLibraries();
@@ -173,8 +197,10 @@ TEST(TypeAvailability, AmrIsWrittenThroughLibopencoreAmrnb) {
   const TypeAvailability amr = CheckOutputType(*FindOutputType(209));
   EXPECT_EQ(amr.Available, amrEncoder);
   if (!amrEncoder) {
-    EXPECT_EQ(amr.Reason,
-              "the audio encoder 'libopencore_amrnb' needs libopencore-amrnb, which cannot be loaded: " + why);
+    EXPECT_EQ(
+        amr.Reason,
+        "the audio encoder 'libopencore_amrnb' needs libopencore-amrnb, which cannot be loaded: " +
+            why);
   }
   std::size_t available = 0;
   for (const TypeAvailability& a : OutputTypeAvailability()) available += a.Available ? 1 : 0;
@@ -189,12 +215,15 @@ TEST(TypeAvailability, RecordsNamingWhatIsMissing) {
   };
   const Case cases[] = {
       {"/o/a.avi", "", "mpeg4", "mp2", ""},
-      {"/o/a.avi", "nosuchformat", "", "", "the container 'nosuchformat' is not in the installed media libraries"},
+      {"/o/a.avi", "nosuchformat", "", "",
+       "the container 'nosuchformat' is not in the installed media libraries"},
       {"/o/a.nosuchext", "", "", "", "no container is known for the file name '/o/a.nosuchext'"},
-      {"/o/a.avi", "", "nosuchcodec", "", "the video encoder 'nosuchcodec' is not in the installed media libraries"},
+      {"/o/a.avi", "", "nosuchcodec", "",
+       "the video encoder 'nosuchcodec' is not in the installed media libraries"},
       {"/o/a.avi", "", "mp2", "", "'mp2' is not a video encoder"},
       // The 3gp muxer's default audio codec is AMR-NB, which no installed encoder writes.
-      {"/o/a.3gp", "", "mpeg4", "", "the installed media libraries have no encoder for the audio codec of '3gp'"},
+      {"/o/a.3gp", "", "mpeg4", "",
+       "the installed media libraries have no encoder for the audio codec of '3gp'"},
       {"/o/a.mpg", "", "", "", "", 3},
   };
   for (const Case& c : cases) {

@@ -18,8 +18,9 @@ TEST(BatchParallel, ConvertsAFolderOnTwoLocalSlots) {
   fs::copy_file(MediaPath("tone.wav"), dir + "/in/sub/tone.wav");
   fs::copy_file(MediaPath("视频剪辑.mp4"), dir + "/in/视频剪辑.mp4");
   fs::copy_file(MediaPath("random.bin"), dir + "/in/random.bin");
-  const std::string run = "cd '" + dir + "' && QUORVEX_CONVERT='" + std::string(QV_CONVERT_PROGRAM) +
-                          "' BATCH_RETRIES=1 timeout 240 '" + std::string(QV_BATCH_SCRIPT) +
+  const std::string run = "cd '" + dir + "' && QUORVEX_CONVERT='" +
+                          std::string(QV_CONVERT_PROGRAM) + "' BATCH_RETRIES=1 timeout 240 '" +
+                          std::string(QV_BATCH_SCRIPT) +
                           "' 2/: in out --vcodec mpeg4 --acodec mp2 --ext avi 2>&1";
   int status = -1;
   std::string log = RunCommand(run, &status);
@@ -28,13 +29,14 @@ TEST(BatchParallel, ConvertsAFolderOnTwoLocalSlots) {
   for (const char* file : {"a b.avi", "sub/tone.avi", "视频剪辑.avi"}) {
     const std::string out = dir + "/out/" + file;
     EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "a:0"), "mp2") << file;
-    EXPECT_NEAR(std::atof(ProbeEntry(out, "format=duration").c_str()), std::string(file) == "a b.avi" ? 1.0 : 3.0,
-                0.2)
+    EXPECT_NEAR(std::atof(ProbeEntry(out, "format=duration").c_str()),
+                std::string(file) == "a b.avi" ? 1.0 : 3.0, 0.2)
         << file;
   }
   EXPECT_EQ(ProbeEntry(dir + "/out/a b.avi", "stream=codec_name", "v:0"), "mpeg4");
   EXPECT_FALSE(fs::exists(dir + "/out/random.avi"));
-  EXPECT_FALSE(fs::exists(dir + "/out/random.partial.avi")) << "nothing half-made is left under the final name";
+  EXPECT_FALSE(fs::exists(dir + "/out/random.partial.avi"))
+      << "nothing half-made is left under the final name";
   const std::string joblog = RunCommand("cat '" + dir + "/out/batch-parallel.joblog'");
   EXPECT_NE(joblog.find("Exitval"), std::string::npos) << joblog;
 

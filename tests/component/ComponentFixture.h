@@ -35,7 +35,8 @@ class ComponentTest : public ::testing::Test {
     TOutputOptions options;
     options.VideoCodec = "mpeg4";
     options.AudioCodec = "mp2";
-    EXPECT_TRUE(encorix.SetOutputFile(index, scratch + "/" + output, &options)) << encorix.LastError();
+    EXPECT_TRUE(encorix.SetOutputFile(index, scratch + "/" + output, &options))
+        << encorix.LastError();
     return index;
   }
 

@@ -79,7 +79,8 @@ TEST_F(ComponentTest, AddTaskFailuresLeaveTheListUnchangedWithLastError) {
     EXPECT_EQ(encorix.AddTask(c.File, &options), -1) << c.Name;
     EXPECT_EQ(encorix.TaskCount(), 1) << c.Name;
     EXPECT_FALSE(encorix.LastError().empty()) << c.Name;
-    EXPECT_NE(encorix.LastError().find(c.Error), std::string::npos) << c.Name << ": " << encorix.LastError();
+    EXPECT_NE(encorix.LastError().find(c.Error), std::string::npos)
+        << c.Name << ": " << encorix.LastError();
   }
 }
 
@@ -129,7 +130,8 @@ TEST_F(ComponentTest, OutputRecordReachesTheEngineInItsOrder) {
   ASSERT_NE(streams[2]->Codec, nullptr);
   EXPECT_STREQ(streams[2]->Codec->name, "mpeg4");
   EXPECT_EQ(streams[2]->Encoder->width, 160);
-  const AVDictionaryEntry* title = lib::av_dict_get(task.OutputFile(0)->metadata, "title", nullptr, 0);
+  const AVDictionaryEntry* title =
+      lib::av_dict_get(task.OutputFile(0)->metadata, "title", nullptr, 0);
   ASSERT_NE(title, nullptr);
   EXPECT_STREQ(title->value, "Quorvex title");
 }
@@ -154,7 +156,8 @@ TEST_F(ComponentTest, SetOutputFileFailuresReportWithoutThrowing) {
   EXPECT_FALSE(encorix.SetOutputFile(0, scratch + "/x.avi", &badCodec));
   EXPECT_FALSE(encorix.LastError().empty());
   ASSERT_TRUE(encorix.Task(0).OutputOptions(0).has_value());
-  EXPECT_TRUE(encorix.Task(0).OutputOptions(0)->VideoCodec.empty()) << "the failed slot's copy is reset";
+  EXPECT_TRUE(encorix.Task(0).OutputOptions(0)->VideoCodec.empty())
+      << "the failed slot's copy is reset";
 
   TOutputOptions badRate;
   badRate.FrameRate = "fast";
@@ -170,7 +173,8 @@ TEST_F(ComponentTest, SetOutputFileFailuresReportWithoutThrowing) {
 TEST_F(ComponentTest, TheTwentyFirstOutputIsRefused) {
   ASSERT_EQ(encorix.AddTask(MediaPath("tone.wav")), 0);
   for (int i = 0; i < 20; ++i)
-    ASSERT_TRUE(encorix.SetOutputFile(0, scratch + "/out" + std::to_string(i) + ".wav")) << i << encorix.LastError();
+    ASSERT_TRUE(encorix.SetOutputFile(0, scratch + "/out" + std::to_string(i) + ".wav"))
+        << i << encorix.LastError();
   EXPECT_FALSE(encorix.SetOutputFile(0, scratch + "/out20.wav"));
   EXPECT_EQ(encorix.LastError(), "max output files 20 reached");
   EXPECT_EQ(encorix.Task(0).OutputCount(), 20);

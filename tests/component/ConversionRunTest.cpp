@@ -47,7 +47,8 @@ class ConversionRunTest : public ComponentTest {
     options.VideoCodec = "mpeg4";
     options.AudioCodec = "mp2";
     options.CustomHook = true;
-    EXPECT_TRUE(encorix.SetOutputFile(index, scratch + "/" + output, &options)) << encorix.LastError();
+    EXPECT_TRUE(encorix.SetOutputFile(index, scratch + "/" + output, &options))
+        << encorix.LastError();
     return index;
   }
 
@@ -71,7 +72,8 @@ class ConversionRunTest : public ComponentTest {
 };
 
 TEST_F(ConversionRunTest, ThreeTasksOnTwoThreadsStartTheThirdFromAFinishingWorker) {
-  for (int i = 0; i < 3; ++i) AddHookedTask(i == 1 ? "clip.avi" : "clip.mp4", "out" + std::to_string(i) + ".avi");
+  for (int i = 0; i < 3; ++i)
+    AddHookedTask(i == 1 ? "clip.avi" : "clip.mp4", "out" + std::to_string(i) + ".avi");
   std::mutex hookMutex;
   std::map<int, std::string> threadNames;
   bool thirdStartedAfterAnEnd = false;
@@ -89,7 +91,8 @@ TEST_F(ConversionRunTest, ThreeTasksOnTwoThreadsStartTheThirdFromAFinishingWorke
     ASSERT_EQ(got.size(), 1u) << task;
     EXPECT_TRUE(got[0].Finished) << task;
     EXPECT_FALSE(got[0].ErrorOccurred) << got[0].ErrorMessage;
-    EXPECT_NEAR(DurationSeconds(scratch + "/out" + std::to_string(task) + ".avi"), 3.0, 0.2) << task;
+    EXPECT_NEAR(DurationSeconds(scratch + "/out" + std::to_string(task) + ".avi"), 3.0, 0.2)
+        << task;
   }
   EXPECT_EQ(NoticesOf(-1).size(), 1u);
   std::lock_guard lock(hookMutex);
@@ -118,7 +121,9 @@ TEST_F(ConversionRunTest, SynchronousRunConvertsInTheCallersThread) {
   std::atomic<bool> otherThread{false};
   std::atomic<int> progress{0};
   const std::uint32_t caller = CurrentThreadId();
-  encorix.OnCustomHook = [&](TCustomEncorix*, PHookInfo) { otherThread = otherThread || CurrentThreadId() != caller; };
+  encorix.OnCustomHook = [&](TCustomEncorix*, PHookInfo) {
+    otherThread = otherThread || CurrentThreadId() != caller;
+  };
   encorix.OnProgress = [&](TCustomEncorix*, PProgressInfo info) {
     ++progress;
     if (info->InputIndex == -1) {

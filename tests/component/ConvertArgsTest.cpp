@@ -23,11 +23,13 @@ TConvertArgs Resolve(std::vector<std::string> args) {
 }
 
 TEST(ConvertArgs, OptionsMapOntoTheOutputRecord) {
-  const TConvertArgs a = Resolve({"a.avi", "b.mp4", "-o", "out", "--vcodec", "mpeg4", "--acodec", "mp2", "--size",
-                                "320x240", "--rate", "25", "--vb", "816k", "--ab", "1M", "--ar", "22050", "--ac", "1",
-                                "--start", "1.5", "--duration", "00:01:02.250", "--target", "dvd-ntsc", "--format",
-                                "avi", "--set", "g=12", "--set", "qmin=3", "--jobs", "2", "--priority", "lower",
-                                "--overwrite", "--loglevel", "info"});
+  const TConvertArgs a = Resolve(
+      {"a.avi", "b.mp4",       "-o",           "out",      "--vcodec", "mpeg4",    "--acodec",
+       "mp2",   "--size",      "320x240",      "--rate",   "25",       "--vb",     "816k",
+       "--ab",  "1M",          "--ar",         "22050",    "--ac",     "1",        "--start",
+       "1.5",   "--duration",  "00:01:02.250", "--target", "dvd-ntsc", "--format", "avi",
+       "--set", "g=12",        "--set",        "qmin=3",   "--jobs",   "2",        "--priority",
+       "lower", "--overwrite", "--loglevel",   "info"});
   EXPECT_EQ(a.Inputs, (std::vector<std::string>{"a.avi", "b.mp4"}));
   EXPECT_EQ(a.Output, "out");
   const TOutputOptions& o = a.Options;
@@ -66,7 +68,8 @@ TEST(ConvertArgs, DefaultsAndTheExtensionOfAFormat) {
   EXPECT_EQ(Parse({"a", "-o", "d", "--target", "vcd-pal"}).Options.TargetNorm, 1);
   EXPECT_EQ(Parse({"a", "-o", "d", "--target", "svcd"}).Options.Target, 2);
   EXPECT_TRUE(Parse({"--info", "x.avi", "y.avi"}).Info);
-  EXPECT_EQ(Parse({"--info", "x.avi", "y.avi"}).Inputs, (std::vector<std::string>{"x.avi", "y.avi"}));
+  EXPECT_EQ(Parse({"--info", "x.avi", "y.avi"}).Inputs,
+            (std::vector<std::string>{"x.avi", "y.avi"}));
   // --opt=value, and -- before names that look like options.
   TConvertArgs eq = Parse({"--vcodec=mpeg4", "--set=crf=20", "-o", "d", "--", "-odd.avi", "--vn"});
   EXPECT_EQ(eq.Options.VideoCodec, "mpeg4");
@@ -74,8 +77,8 @@ TEST(ConvertArgs, DefaultsAndTheExtensionOfAFormat) {
   EXPECT_EQ(eq.Inputs, (std::vector<std::string>{"-odd.avi", "--vn"}));
   EXPECT_FALSE(eq.Options.DisableVideo);
   // Sizes and times as the libraries read them, codec names as their preferred encoders.
-  TConvertArgs lib = Resolve({"a", "-o", "d", "--size", "hd720", "--start", "2s", "--duration", "1500ms",
-                              "--acodec", "mp2"});
+  TConvertArgs lib = Resolve({"a", "-o", "d", "--size", "hd720", "--start", "2s", "--duration",
+                              "1500ms", "--acodec", "mp2"});
   EXPECT_EQ(lib.Options.FrameSize, "1280x720");
   EXPECT_EQ(lib.Options.StartTime, 2000000);
   EXPECT_EQ(lib.Options.RecordingTime, 1500000);
@@ -99,7 +102,8 @@ TEST(ConvertArgs, MistakesAreRefusedWithTheirReason) {
       {{"a", "-o", "b", "--size", "320"}, "--size"},
       {{"a", "-o", "b", "--start", "1:75"}, "--start"},
       {{"a", "-o", "b", "--duration", "-5"}, "--duration"},
-      {{"a", "-o", "b", "--loglevel", "loud"}, "quiet, panic, fatal, error, warning, info, verbose, debug"},
+      {{"a", "-o", "b", "--loglevel", "loud"},
+       "quiet, panic, fatal, error, warning, info, verbose, debug"},
       {{"a", "-o", "b", "--overwrite", "--skip-existing"}, "one or the other"},
       {{"a", "-o", "b", "--vn", "--an"}, "nothing would be left"},
       {{"--info"}, "--info: no file"},
@@ -132,7 +136,8 @@ TEST(ConvertArgs, BitsAndTimes) {
   EXPECT_FALSE(ParseTime("1:2:3:4").has_value());
   EXPECT_FALSE(ParseTime("-3").has_value());
   EXPECT_FALSE(ParseTime("abc").has_value());
-  EXPECT_FALSE(ParseTime("123456789012345678901234567890").has_value()) << "out of range, not wrapped";
+  EXPECT_FALSE(ParseTime("123456789012345678901234567890").has_value())
+      << "out of range, not wrapped";
   EXPECT_FALSE(ParseTime("99999999:00:00").has_value());
 }
 
@@ -149,19 +154,24 @@ TEST(OutputNamesTest, FoldersNewNamesAndInputsKeptSafe) {
   EXPECT_FALSE(fs::exists(dir + "/out")) << "not before the command line is known to be right";
   EXPECT_EQ(CreateOutputFolder(a), (std::vector<std::string>{dir + "/out"}));
   EXPECT_TRUE(fs::is_directory(dir + "/out"));
-  EXPECT_EQ(names, (std::vector<std::string>{dir + "/out/a.mkv", dir + "/out/b.mkv", dir + "/out/a(New_1).mkv"}));
+  EXPECT_EQ(names, (std::vector<std::string>{dir + "/out/a.mkv", dir + "/out/b.mkv",
+                                             dir + "/out/a(New_1).mkv"}));
 
   // One input: -o is the file; an existing one gets the first free new name unless
   // --overwrite.
   std::ofstream(dir + "/x.mkv") << "x";
   std::ofstream(dir + "/x(New_1).mkv") << "x";
   EXPECT_EQ(OutputNames(Parse({dir + "/a.avi", "-o", dir + "/x.mkv"}))[0], dir + "/x(New_2).mkv");
-  EXPECT_EQ(OutputNames(Parse({dir + "/a.avi", "-o", dir + "/x.mkv", "--overwrite"}))[0], dir + "/x.mkv");
+  EXPECT_EQ(OutputNames(Parse({dir + "/a.avi", "-o", dir + "/x.mkv", "--overwrite"}))[0],
+            dir + "/x.mkv");
   // One input and an existing folder: named in the folder.
-  EXPECT_EQ(OutputNames(Parse({dir + "/a.avi", "-o", dir + "/out", "--ext", "avi"}))[0], dir + "/out/a.avi");
+  EXPECT_EQ(OutputNames(Parse({dir + "/a.avi", "-o", dir + "/out", "--ext", "avi"}))[0],
+            dir + "/out/a.avi");
   // Never onto an input, not even with --overwrite.
-  EXPECT_THROW(OutputNames(Parse({dir + "/a.avi", "-o", dir + "/a.avi", "--overwrite"})), std::invalid_argument);
-  EXPECT_THROW(OutputNames(Parse({dir + "/a.avi", dir + "/b.mp4", "-o", dir + "/x.mkv"})), std::invalid_argument);
+  EXPECT_THROW(OutputNames(Parse({dir + "/a.avi", "-o", dir + "/a.avi", "--overwrite"})),
+               std::invalid_argument);
+  EXPECT_THROW(OutputNames(Parse({dir + "/a.avi", dir + "/b.mp4", "-o", dir + "/x.mkv"})),
+               std::invalid_argument);
 }
 
 TEST(ProgressViewTest, LineTextAndWidths) {
@@ -187,8 +197,10 @@ TEST(ProgressViewTest, LineTextAndWidths) {
   // A narrow terminal drops ETA, speed and fps before the name goes.
   info.TotalDuration = 3000000;
   const std::vector<std::string> fields = TProgressView::Fields(1, info, 25, 2.5, 0.6);
-  EXPECT_EQ(TProgressView::FitLine(fields, "a.avi", 200), TProgressView::LineText(1, info, 25, 2.5, 0.6, "a.avi"));
-  EXPECT_EQ(TProgressView::FitLine(fields, "clip_of_a_long_name.avi", 40), "[1]  50%  00:00:01.50  \u2026_a_long_name.avi");
+  EXPECT_EQ(TProgressView::FitLine(fields, "a.avi", 200),
+            TProgressView::LineText(1, info, 25, 2.5, 0.6, "a.avi"));
+  EXPECT_EQ(TProgressView::FitLine(fields, "clip_of_a_long_name.avi", 40),
+            "[1]  50%  00:00:01.50  \u2026_a_long_name.avi");
   EXPECT_EQ(JsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\u000a\"");
 }
 

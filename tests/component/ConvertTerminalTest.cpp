@@ -18,7 +18,8 @@ namespace {
 const std::string kProgram = QV_CONVERT_PROGRAM;
 
 // Runs the program on a pseudo-terminal of `columns` with TERM set; all it wrote.
-std::string RunOnTerminal(std::vector<std::string> args, int columns, const char* term, int* status) {
+std::string RunOnTerminal(std::vector<std::string> args, int columns, const char* term,
+                          int* status) {
   args.insert(args.begin(), kProgram);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -108,16 +109,18 @@ TEST(ConvertTerminal, ProgressFitsTheTerminalAndLeavesNothingStale) {
     SCOPED_TRACE(columns);
     fs::remove_all(out);
     int status = -1;
-    const std::string text = RunOnTerminal({MediaPath("clip.mp4"), MediaPath("视频剪辑.mp4"), "--jobs", "2", "--set",
-                                            "re=1", "--vcodec", "mpeg4", "--acodec", "mp2", "-o", out},
-                                           columns, "xterm", &status);
+    const std::string text =
+        RunOnTerminal({MediaPath("clip.mp4"), MediaPath("视频剪辑.mp4"), "--jobs", "2", "--set",
+                       "re=1", "--vcodec", "mpeg4", "--acodec", "mp2", "-o", out},
+                      columns, "xterm", &status);
     EXPECT_EQ(status, 0) << text;
     EXPECT_NE(text.find("\x1b[2K"), std::string::npos) << "redrawn in place";
     if (columns == 120) EXPECT_NE(text.find("ETA"), std::string::npos) << text;
     // Progress lines never wrap: the erase goes up exactly over them.
     const std::vector<std::string> progress = ProgressLines(text);
     EXPECT_GE(progress.size(), 2u) << text;
-    for (const std::string& line : progress) EXPECT_LT(qv::cli::DisplayWidth(line), columns) << line;
+    for (const std::string& line : progress)
+      EXPECT_LT(qv::cli::DisplayWidth(line), columns) << line;
     const std::vector<std::string> screen = Screen(text, columns);
     // What stays: each task's result and the summary, no progress line.
     std::string joined;
@@ -125,7 +128,8 @@ TEST(ConvertTerminal, ProgressFitsTheTerminalAndLeavesNothingStale) {
       EXPECT_EQ(line.find("%  00:"), std::string::npos) << "stale progress line: " << line;
       joined += line + "\n";
     }
-    EXPECT_NE(joined.find("[1] " + MediaPath("clip.mp4").substr(0, 20)), std::string::npos) << joined;
+    EXPECT_NE(joined.find("[1] " + MediaPath("clip.mp4").substr(0, 20)), std::string::npos)
+        << joined;
     EXPECT_NE(joined.find("[2] " + MediaPath("").substr(0, 20)), std::string::npos) << joined;
     EXPECT_NE(joined.find("quorvex-convert: done 2, failed 0 in "), std::string::npos) << joined;
     EXPECT_EQ(joined.find("fps   0"), std::string::npos) << joined;
@@ -135,23 +139,27 @@ TEST(ConvertTerminal, ProgressFitsTheTerminalAndLeavesNothingStale) {
 TEST(ConvertTerminal, APipeAndADumbTerminalGetPlainLines) {
   const std::string dir = ScratchDir();
   int status = -1;
-  std::string text = RunCommand("'" + kProgram + "' '" + MediaPath("short.mp4") + "' --vcodec mpeg4 -o '" + dir +
-                                "/a.mkv' 2>&1 | cat", &status);
+  std::string text = RunCommand("'" + kProgram + "' '" + MediaPath("short.mp4") +
+                                    "' --vcodec mpeg4 -o '" + dir + "/a.mkv' 2>&1 | cat",
+                                &status);
   EXPECT_EQ(status, 0) << text;
   EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
   EXPECT_NE(text.find("[1] 100%  00:00:01.00"), std::string::npos) << text;
   // The last report of a task has the frames per second of the frames done.
   EXPECT_EQ(text.find("fps   0"), std::string::npos) << text;
-  text = RunOnTerminal({MediaPath("short.mp4"), "--vcodec", "mpeg4", "-o", dir + "/b.mkv"}, 80, "dumb", &status);
+  text = RunOnTerminal({MediaPath("short.mp4"), "--vcodec", "mpeg4", "-o", dir + "/b.mkv"}, 80,
+                       "dumb", &status);
   EXPECT_EQ(status, 0) << text;
   EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
   // Quiet: nothing but what went wrong.
-  text = RunOnTerminal({MediaPath("short.mp4"), "--loglevel", "quiet", "--vcodec", "mpeg4", "-o", dir + "/c.mkv"}, 80,
-                       "xterm", &status);
+  text = RunOnTerminal(
+      {MediaPath("short.mp4"), "--loglevel", "quiet", "--vcodec", "mpeg4", "-o", dir + "/c.mkv"},
+      80, "xterm", &status);
   EXPECT_EQ(status, 0) << text;
   EXPECT_EQ(text, "");
-  text = RunOnTerminal({MediaPath("short.mp4"), "--no-progress", "--vcodec", "mpeg4", "-o", dir + "/d.mkv"}, 80,
-                       "xterm", &status);
+  text = RunOnTerminal(
+      {MediaPath("short.mp4"), "--no-progress", "--vcodec", "mpeg4", "-o", dir + "/d.mkv"}, 80,
+      "xterm", &status);
   EXPECT_EQ(text.find("%  00:"), std::string::npos) << text;
   EXPECT_NE(text.find("done 1, failed 0"), std::string::npos) << text;
 }
@@ -166,11 +174,14 @@ TEST(ConvertTerminal, JsonProgressForScripts) {
       "keys={'task','input','output','percent','out_time_us','fps','speed','state'}\n"
       "assert all(keys<=set(r) for r in rows if r['state']=='running'), rows\n"
       "assert rows[-1]['state']=='done' and rows[-1]['task']==1, rows\n"
-      "assert any(r['state']=='running' and r['percent']==100.0 and r['fps']>0 for r in rows), rows\n"
+      "assert any(r['state']=='running' and r['percent']==100.0 and r['fps']>0 for r in rows), "
+      "rows\n"
       "print('ok', len(rows))\n";
   std::ofstream(dir + "/check.py") << check;
-  std::string text = RunCommand("'" + kProgram + "' '" + MediaPath("short.mp4") + "' --progress-json --vcodec mpeg4 -o '" +
-                                dir + "/a.mkv' 2>/dev/null >'" + dir + "/progress.json'", &status);
+  std::string text = RunCommand("'" + kProgram + "' '" + MediaPath("short.mp4") +
+                                    "' --progress-json --vcodec mpeg4 -o '" + dir +
+                                    "/a.mkv' 2>/dev/null >'" + dir + "/progress.json'",
+                                &status);
   EXPECT_EQ(status, 0) << text;
   text = RunCommand("python3 '" + dir + "/check.py' <'" + dir + "/progress.json' 2>&1", &status);
   EXPECT_EQ(status, 0) << text;

@@ -45,25 +45,32 @@ TEST(NothingLost, AnOutputNeverReplacesAnInput) {
   // Type 510 names the output after the input with ".mp4": its own folder, a link to it, "../".
   for (const std::string& folder : {dir, dir + "/out", dir + "/out/sub/../.."}) {
     SCOPED_TRACE(folder);
-    const std::string log = Convert("--type 510 --overwrite " + Quoted(dir + "/clip.mp4") + "-o " + Quoted(folder), &status);
+    const std::string log = Convert(
+        "--type 510 --overwrite " + Quoted(dir + "/clip.mp4") + "-o " + Quoted(folder), &status);
     EXPECT_EQ(status, 0) << log;
     EXPECT_EQ(Bytes(dir + "/clip.mp4"), original);
     EXPECT_TRUE(fs::is_symlink(dir + "/out/clip.mp4"));
   }
   EXPECT_TRUE(fs::exists(dir + "/out/clip(New_1).mp4"));
   // Two inputs of a run: x.avi's output would be x.mp4, which is read by the next task.
-  std::string log = Convert("--type 510 --overwrite " + Quoted(dir + "/x.avi") + Quoted(dir + "/x.mp4") + "-o " +
-                                Quoted(dir), &status);
+  std::string log = Convert("--type 510 --overwrite " + Quoted(dir + "/x.avi") +
+                                Quoted(dir + "/x.mp4") + "-o " + Quoted(dir),
+                            &status);
   EXPECT_EQ(status, 0) << log;
   EXPECT_EQ(Bytes(dir + "/x.mp4"), original);
-  EXPECT_NEAR(std::atof(ProbeEntry(dir + "/x(New_1).mp4", "format=duration").c_str()), 3.0, 0.2) << "x.avi's";
-  EXPECT_NEAR(std::atof(ProbeEntry(dir + "/x(New_2).mp4", "format=duration").c_str()), 1.0, 0.2) << "x.mp4's";
+  EXPECT_NEAR(std::atof(ProbeEntry(dir + "/x(New_1).mp4", "format=duration").c_str()), 3.0, 0.2)
+      << "x.avi's";
+  EXPECT_NEAR(std::atof(ProbeEntry(dir + "/x(New_2).mp4", "format=duration").c_str()), 1.0, 0.2)
+      << "x.mp4's";
   // The engine options path, the same rule; a file named with -o that is an input is refused.
-  log = Convert("--overwrite --ext mp4 " + Quoted(dir + "/x.avi") + Quoted(dir + "/x.mp4") + "-o " + Quoted(dir), &status);
+  log = Convert("--overwrite --ext mp4 " + Quoted(dir + "/x.avi") + Quoted(dir + "/x.mp4") + "-o " +
+                    Quoted(dir),
+                &status);
   EXPECT_EQ(status, 0) << log;
   EXPECT_EQ(Bytes(dir + "/x.mp4"), original);
   fs::create_hard_link(dir + "/x.mp4", dir + "/hard.mp4");
-  log = Convert("--overwrite " + Quoted(dir + "/x.mp4") + "-o " + Quoted(dir + "/hard.mp4"), &status);
+  log =
+      Convert("--overwrite " + Quoted(dir + "/x.mp4") + "-o " + Quoted(dir + "/hard.mp4"), &status);
   EXPECT_EQ(status, 2) << log;
   EXPECT_NE(log.find("would replace an input"), std::string::npos) << log;
   EXPECT_EQ(Bytes(dir + "/x.mp4"), original);
@@ -84,7 +91,8 @@ TEST(NothingLost, ABadSettingsFileNeitherHangsNorIsLost) {
                           Quoted(MediaPath("short_tone.wav")) + " 2>&1";
   int status = -1;
   // A NUL in the folder: the new-name search never ended.
-  std::ofstream(ini, std::ios::binary) << std::string("[OutPath]\nOutPath=" + scratch + "/a") + '\0' + "b\n";
+  std::ofstream(ini, std::ios::binary)
+      << std::string("[OutPath]\nOutPath=" + scratch + "/a") + '\0' + "b\n";
   std::string log = RunCommand(run, &status);
   EXPECT_EQ(status, 0) << log;
   EXPECT_TRUE(fs::exists(scratch + "/Video_Directory/short_tone.wav")) << log;
@@ -112,11 +120,15 @@ TEST(NothingLost, NothingMadeIsAFailureAndDamageIsAWarning) {
     std::string Args, Output, Text;
     int Status;
   } cases[] = {
-      {"a start past the end", clip + "--start 10", "late.mkv", "lies past the end of the input", 1},
+      {"a start past the end", clip + "--start 10", "late.mkv", "lies past the end of the input",
+       1},
       {"a duration of 0", clip + "--duration 0", "none.mkv", "the duration is 0", 1},
-      {"a damaged input", Quoted(MediaPath("corrupt.avi")) + "--vcodec mpeg4", "damaged.mkv", "holds damaged data", 3},
-      {"a truncated input", Quoted(MediaPath("truncated.avi")) + "--vcodec mpeg4", "cut.mkv", "warning: input #0", 3},
-      {"a start of 30 digits", clip + "--start 123456789012345678901234567890", "big.mkv", "at most", 2},
+      {"a damaged input", Quoted(MediaPath("corrupt.avi")) + "--vcodec mpeg4", "damaged.mkv",
+       "holds damaged data", 3},
+      {"a truncated input", Quoted(MediaPath("truncated.avi")) + "--vcodec mpeg4", "cut.mkv",
+       "warning: input #0", 3},
+      {"a start of 30 digits", clip + "--start 123456789012345678901234567890", "big.mkv",
+       "at most", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -141,11 +153,13 @@ TEST(NothingLost, AnAbortLeavesNoEmptyFiles) {
     // Read at the input's own pace; stopped once the first task reports progress (its file has
     // its header on disk): Ctrl+C twice aborts at once, SIGKILL even sooner.
     const std::string log = dir + "/log";
-    const std::string kill = signal == SIGINT ? "kill -INT $p; sleep 0.1; kill -INT $p" : "kill -KILL $p";
+    const std::string kill =
+        signal == SIGINT ? "kill -INT $p; sleep 0.1; kill -INT $p" : "kill -KILL $p";
     int status = -1;
-    RunCommand("'" + kProgram + "' " + inputs + "--set re=1 --vcodec mpeg4 --acodec mp2 --ext avi -o " + Quoted(out) +
-                   "2>" + Quoted(log) + "& p=$!; for i in $(seq 1 1200); do grep -q '%  00:00:0' " + Quoted(log) +
-                   "&& break; sleep 0.05; done; " + kill + "; wait $p",
+    RunCommand("'" + kProgram + "' " + inputs +
+                   "--set re=1 --vcodec mpeg4 --acodec mp2 --ext avi -o " + Quoted(out) + "2>" +
+                   Quoted(log) + "& p=$!; for i in $(seq 1 1200); do grep -q '%  00:00:0' " +
+                   Quoted(log) + "&& break; sleep 0.05; done; " + kill + "; wait $p",
                &status);
     ASSERT_NE(Bytes(log).find("%  00:00:0"), std::string::npos) << Bytes(log);
     std::vector<std::string> files;
@@ -165,9 +179,11 @@ TEST(NothingLost, AWaitingMp4InputKeepsEveryPacket) {
     SCOPED_TRACE(name);
     int status = -1;
     const std::string out = dir + "/" + name + ".mkv";
-    const std::string log = Convert(Quoted(MediaPath(name)) + "--vcodec copy --acodec copy -o " + Quoted(out), &status);
+    const std::string log =
+        Convert(Quoted(MediaPath(name)) + "--vcodec copy --acodec copy -o " + Quoted(out), &status);
     ASSERT_EQ(status, 0) << log;
-    const std::string count = "ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 ";
+    const std::string count =
+        "ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 ";
     EXPECT_EQ(RunCommand(count + Quoted(out)), RunCommand(count + Quoted(MediaPath(name))));
   }
 }
@@ -178,8 +194,9 @@ TEST(NothingLost, AFullDiskSaysSo) {
   if (::geteuid() != 0 || ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
     GTEST_SKIP() << "needs root and the right to mount a small tmpfs";
   int status = -1;
-  const std::string log =
-      Convert(Quoted(MediaPath("clip.mp4")) + "--vcodec mpeg4 --vb 2M -o " + Quoted(dir + "/full.avi"), &status);
+  const std::string log = Convert(
+      Quoted(MediaPath("clip.mp4")) + "--vcodec mpeg4 --vb 2M -o " + Quoted(dir + "/full.avi"),
+      &status);
   ::umount(dir.c_str());
   EXPECT_EQ(status, 1) << log;
   EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;

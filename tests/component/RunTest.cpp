@@ -31,9 +31,12 @@ class RunTest : public ComponentTest {
 
   bool AllDone() {
     std::lock_guard lock(mutex);
-    return std::any_of(notices.begin(), notices.end(), [](const TNotice& n) { return n.Info.TaskIndex == -1; });
+    return std::any_of(notices.begin(), notices.end(),
+                       [](const TNotice& n) { return n.Info.TaskIndex == -1; });
   }
-  void WaitForAllDone() { WaitWhileServing([this] { return AllDone(); }); }
+  void WaitForAllDone() {
+    WaitWhileServing([this] { return AllDone(); });
+  }
   std::vector<TNotice> Notices() {
     std::lock_guard lock(mutex);
     return notices;
@@ -72,8 +75,10 @@ TEST_F(RunTest, OperationsAreRefusedWhileWorkingUntilClearTasks) {
   encorix.StartTask(0);
   ASSERT_TRUE(encorix.Working());
   ASSERT_TRUE(encorix.AllDoneNotified());
-  EXPECT_EQ(FailureOf([&] { encorix.AddTask(MediaPath("clip.mp4")); }), "Cannot AddTask while working.");
-  EXPECT_EQ(FailureOf([&] { encorix.SetOutputFile(0, scratch + "/b.avi"); }), "Cannot SetOutputFile while working.");
+  EXPECT_EQ(FailureOf([&] { encorix.AddTask(MediaPath("clip.mp4")); }),
+            "Cannot AddTask while working.");
+  EXPECT_EQ(FailureOf([&] { encorix.SetOutputFile(0, scratch + "/b.avi"); }),
+            "Cannot SetOutputFile while working.");
   EXPECT_EQ(FailureOf([&] { encorix.RemoveTask(0); }), "Cannot RemoveTask while working.");
   EXPECT_EQ(FailureOf([&] { encorix.StartTask(1); }), "Cannot StartTask while working.");
   EXPECT_EQ(encorix.TaskCount(), 1);
@@ -198,7 +203,9 @@ TEST_F(RunTest, TheHookRunsOnTheConvertingThreadAndWritesItsFlagsBack) {
   TBitmap bitmap;
   bitmap.SetSize(2, 2);
   bool writeBack = true, stopHook = false;
-  std::thread([&] { encorix.DoCustomHook(&encorix.Task(0), bitmap, 1, 0, writeBack, stopHook); }).join();
+  std::thread([&] {
+    encorix.DoCustomHook(&encorix.Task(0), bitmap, 1, 0, writeBack, stopHook);
+  }).join();
   EXPECT_FALSE(writeBack);
   EXPECT_TRUE(stopHook);
   EXPECT_EQ(bitmap.ScanLine(0)[0], 200);

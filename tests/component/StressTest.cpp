@@ -64,7 +64,8 @@ class StressTest : public ComponentTest {
   void AddTasks(std::mt19937& rng, int iteration) {
     const int count = 2 + static_cast<int>(rng() % 3);
     for (int i = 0; i < count; ++i) {
-      const std::string output = scratch + "/" + std::to_string(iteration % 4) + "_" + std::to_string(i) + ".mkv";
+      const std::string output =
+          scratch + "/" + std::to_string(iteration % 4) + "_" + std::to_string(i) + ".mkv";
       switch (rng() % 3) {
         case 0: {  // libx264, cut to a few pictures
           const int index = encorix.AddTask(MediaPath("clip.mp4"));
@@ -102,15 +103,16 @@ class StressTest : public ComponentTest {
 
 TEST_F(StressTest, MainThreadOperationsAtRandomMomentsNeverDeadLock) {
   const int iterations = EnvInt("QV_STRESS_ITERATIONS", 200);
-  const unsigned seed = static_cast<unsigned>(EnvInt("QV_STRESS_SEED", static_cast<int>(std::random_device{}())));
+  const unsigned seed =
+      static_cast<unsigned>(EnvInt("QV_STRESS_SEED", static_cast<int>(std::random_device{}())));
   std::mt19937 rng(seed);
   SCOPED_TRACE("QV_STRESS_SEED=" + std::to_string(seed));
   TWatchdog watchdog;
   TAVProbe probe;
 
   for (int iteration = 0; iteration < iterations; ++iteration) {
-    watchdog.Arm(std::chrono::seconds(60), "stress iteration " + std::to_string(iteration) + " (QV_STRESS_SEED=" +
-                                               std::to_string(seed) + ")");
+    watchdog.Arm(std::chrono::seconds(60), "stress iteration " + std::to_string(iteration) +
+                                               " (QV_STRESS_SEED=" + std::to_string(seed) + ")");
     taskNotices = 0;
     allDoneNotices = 0;
     AddTasks(rng, iteration);
@@ -125,7 +127,8 @@ TEST_F(StressTest, MainThreadOperationsAtRandomMomentsNeverDeadLock) {
       const bool serve = rng() % 3 == 0;
       const unsigned dice = rng() % 20;
       if (dice < 6) {
-        EXPECT_TRUE(probe.LoadFile(MediaPath(dice % 2 ? "clip.mp4" : "clip.mkv"))) << probe.LastError();
+        EXPECT_TRUE(probe.LoadFile(MediaPath(dice % 2 ? "clip.mp4" : "clip.mkv")))
+            << probe.LastError();
       } else if (dice < 9) {
         encorix.PauseTasks();
         paused = true;
@@ -158,8 +161,9 @@ TEST_F(StressTest, MainThreadOperationsAtRandomMomentsNeverDeadLock) {
     if (HasFailure()) break;
   }
   watchdog.Disarm();
-  std::printf("tasks finished %d, failed %d, stopped %d; %d log lines, %d progress reports\n", finished.load(),
-              failed.load(), stopped.load(), logLines.load(), progressCalls.load());
+  std::printf("tasks finished %d, failed %d, stopped %d; %d log lines, %d progress reports\n",
+              finished.load(), failed.load(), stopped.load(), logLines.load(),
+              progressCalls.load());
   // The settings really were the window's: log lines and progress reached the main thread.
   EXPECT_GT(logLines, 0);
 }

@@ -59,7 +59,9 @@ std::string SettingsIn(const AVPacket* pkt) {
 int LevelIn(const AVPacket* pkt) {
   const std::string data(reinterpret_cast<const char*>(pkt->data), pkt->size);
   const auto at = data.find(std::string("\0\0\1\x67", 4));
-  return at == std::string::npos || at + 6 >= data.size() ? -1 : static_cast<unsigned char>(data[at + 6]);
+  return at == std::string::npos || at + 6 >= data.size()
+             ? -1
+             : static_cast<unsigned char>(data[at + 6]);
 }
 
 }  // namespace
@@ -75,7 +77,8 @@ std::string X264Settings(const TCustomFFmpeg& job, int* level) {
   ctx->time_base = {1, 25};
   ctx->framerate = {25, 1};
   AVDictionary* raw = nullptr;
-  EXPECT_GE(job.Holders()->ApplyToCodec(ctx.get(), htVideo, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM,
+  EXPECT_GE(job.Holders()->ApplyToCodec(ctx.get(), htVideo,
+                                        AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM,
                                         "libx264", &raw),
             0);
   DictionaryPtr options(raw);
@@ -96,7 +99,8 @@ std::string X264Settings(const TCustomFFmpeg& job, int* level) {
   frame->format = ctx->pix_fmt;
   EXPECT_GE(lib::av_frame_get_buffer(frame.get(), 0), 0);
   for (int plane = 0; plane < 3; ++plane)
-    std::memset(frame->data[plane], 128, static_cast<std::size_t>(frame->linesize[plane]) * (plane ? 24 : 48));
+    std::memset(frame->data[plane], 128,
+                static_cast<std::size_t>(frame->linesize[plane]) * (plane ? 24 : 48));
   frame->pts = 0;
   EXPECT_GE(lib::avcodec_send_frame(ctx.get(), frame.get()), 0);
   EXPECT_GE(lib::avcodec_send_frame(ctx.get(), nullptr), 0);

@@ -37,7 +37,8 @@ struct Picture {
 Picture Gradient(int w, int h) {
   Picture p(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p.Set(x, y, x * 255 / (w - 1), y * 255 / (h - 1), (x + y) * 255 / (w + h - 2));
+    for (int x = 0; x < w; ++x)
+      p.Set(x, y, x * 255 / (w - 1), y * 255 / (h - 1), (x + y) * 255 / (w + h - 2));
   return p;
 }
 
@@ -57,9 +58,9 @@ Picture FewColours(int w, int h) {
 std::vector<std::uint8_t> Decode(const std::string& file) {
   const std::string raw = file + ".rgb";
   int code = 0;
-  test::RunCommand("ffmpeg -nostdin -v error -y -i '" + file + "' -f rawvideo -pix_fmt rgb24 '" +
-                       raw + "'",
-                   &code);
+  test::RunCommand(
+      "ffmpeg -nostdin -v error -y -i '" + file + "' -f rawvideo -pix_fmt rgb24 '" + raw + "'",
+      &code);
   EXPECT_EQ(code, 0) << file;
   std::ifstream in(raw, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -102,8 +103,7 @@ class WriterCase : public ::testing::TestWithParam<Case> {};
 TEST_P(WriterCase, DecodesToThePictureItWasGiven) {
   const Case& c = GetParam();
   const Picture picture = c.gradient ? Gradient(161, 97) : FewColours(81, 41);
-  const std::string file =
-      test::ScratchDir() + "/snap." + PictureExtension(c.type);
+  const std::string file = test::ScratchDir() + "/snap." + PictureExtension(c.type);
   std::string error;
   ASSERT_TRUE(WritePicture(c.type, picture.View(), file, &error)) << error;
   EXPECT_EQ(test::ProbeEntry(file, "stream=codec_name"), c.codec);
@@ -112,14 +112,14 @@ TEST_P(WriterCase, DecodesToThePictureItWasGiven) {
   EXPECT_LE(d.largest, c.largestLimit) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writers, WriterCase,
-    ::testing::Values(Case{"bmp", TPictureType::Bmp, true, 0, 0, "bmp"},
-                      Case{"png", TPictureType::Png, true, 0, 0, "png"},
-                      Case{"jpg", TPictureType::Jpg, true, 2.0, 40, "mjpeg"},
-                      Case{"gif_few", TPictureType::Gif, false, 0, 0, "gif"},
-                      Case{"gif_many", TPictureType::Gif, true, 5.0, 24, "gif"}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Writers, WriterCase,
+                         ::testing::Values(Case{"bmp", TPictureType::Bmp, true, 0, 0, "bmp"},
+                                           Case{"png", TPictureType::Png, true, 0, 0, "png"},
+                                           Case{"jpg", TPictureType::Jpg, true, 2.0, 40, "mjpeg"},
+                                           Case{"gif_few", TPictureType::Gif, false, 0, 0, "gif"},
+                                           Case{"gif_many", TPictureType::Gif, true, 5.0, 24,
+                                                "gif"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Writers, BmpIsUncompressed24BitBottomUp) {
   const Picture picture = FewColours(5, 3);
@@ -128,8 +128,8 @@ TEST(Writers, BmpIsUncompressed24BitBottomUp) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
   ASSERT_EQ(bytes.size(), 54u + 16u * 3u);  // rows of 15 bytes padded to 16
-  EXPECT_EQ(bytes[28], 24);                  // bits per pixel
-  EXPECT_EQ(bytes[30], 0);                   // no compression
+  EXPECT_EQ(bytes[28], 24);                 // bits per pixel
+  EXPECT_EQ(bytes[30], 0);                  // no compression
   // The file's first row is the picture's last.
   EXPECT_EQ(bytes[54], picture.bytes[2 * picture.stride]);
 }

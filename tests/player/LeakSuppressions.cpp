@@ -13,9 +13,10 @@ extern "C" const char* __lsan_default_suppressions() {  // the sanitizer's hook
 
 namespace {
 const bool kKeptLoaded = [] {
-  for (const char* name : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
-                           "libXss.so.1", "libxkbcommon.so.0", "libXfixes.so.3", "libXinerama.so.1", "libGL.so.1",
-                           "libGLX_mesa.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+  for (const char* name :
+       {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
+        "libXss.so.1", "libxkbcommon.so.0", "libXfixes.so.3", "libXinerama.so.1", "libGL.so.1",
+        "libGLX_mesa.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
     dlopen(name, RTLD_NOW | RTLD_NODELETE);
   return true;
 }();

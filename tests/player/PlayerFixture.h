@@ -32,7 +32,8 @@ inline void LoadPlayerLibraries() {
 }
 
 // Runs the main thread's queue until pred holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+inline bool PumpUntil(const std::function<bool()>& pred,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;

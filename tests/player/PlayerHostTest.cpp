@@ -1,10 +1,10 @@
 // The player inside a window another X client owns, as the application's preview panel is.
 // The test plays that client with Xlib (loaded at run time, like every library here).
 // (Xlib's macros, None among them, come after the test headers.)
-#include "PlayerFixture.h"
-
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+
+#include "PlayerFixture.h"
 #undef None
 
 namespace qv::test {
@@ -20,14 +20,18 @@ struct Xlib {
   }
   decltype(&XOpenDisplay) OpenDisplay = Get<decltype(&XOpenDisplay)>("XOpenDisplay");
   decltype(&XCloseDisplay) CloseDisplay = Get<decltype(&XCloseDisplay)>("XCloseDisplay");
-  decltype(&XCreateSimpleWindow) CreateSimpleWindow = Get<decltype(&XCreateSimpleWindow)>("XCreateSimpleWindow");
+  decltype(&XCreateSimpleWindow) CreateSimpleWindow =
+      Get<decltype(&XCreateSimpleWindow)>("XCreateSimpleWindow");
   decltype(&XDestroyWindow) DestroyWindow = Get<decltype(&XDestroyWindow)>("XDestroyWindow");
   decltype(&XSelectInput) SelectInput = Get<decltype(&XSelectInput)>("XSelectInput");
   decltype(&XMapWindow) MapWindow = Get<decltype(&XMapWindow)>("XMapWindow");
   decltype(&XSync) Sync = Get<decltype(&XSync)>("XSync");
-  decltype(&XGetWindowAttributes) GetWindowAttributes = Get<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
-  bool Ok() const { return OpenDisplay && CloseDisplay && CreateSimpleWindow && DestroyWindow && SelectInput &&
-                           MapWindow && Sync && GetWindowAttributes; }
+  decltype(&XGetWindowAttributes) GetWindowAttributes =
+      Get<decltype(&XGetWindowAttributes)>("XGetWindowAttributes");
+  bool Ok() const {
+    return OpenDisplay && CloseDisplay && CreateSimpleWindow && DestroyWindow && SelectInput &&
+           MapWindow && Sync && GetWindowAttributes;
+  }
 };
 
 TEST_F(PlayerFixture, PlaysInAHostWindowAndLeavesItsClicksToTheHost) {

@@ -75,8 +75,10 @@ TEST_P(PlayToEnd, EndsAtTheDurationNeverBeyond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlayToEnd,
-                         ::testing::Values(EndCase{"short.mp4", true}, EndCase{"short_tone.wav", false},
-                                           EndCase{"tone.mp3", false}, EndCase{"subtitled.mkv", true}));
+                         ::testing::Values(EndCase{"short.mp4", true},
+                                           EndCase{"short_tone.wav", false},
+                                           EndCase{"tone.mp3", false},
+                                           EndCase{"subtitled.mkv", true}));
 
 TEST_F(PlayerFixture, SeekWhilePausedShowsTheNewPictureAndStaysPaused) {
   // A key picture every 12 (the seek lands on the one before the target, as it should).
@@ -85,28 +87,35 @@ TEST_F(PlayerFixture, SeekWhilePausedShowsTheNewPictureAndStaysPaused) {
   const TBitmap first = player.CurrentFrame();
   player.Seek(0, true, 2000000);
   std::int64_t pos = -1;
-  const bool reached = PumpUntil([&] {
-    player.CurrentFrame(pos);
-    return pos >= 1500000;
-  }, 5s);
+  const bool reached = PumpUntil(
+      [&] {
+        player.CurrentFrame(pos);
+        return pos >= 1500000;
+      },
+      5s);
   ASSERT_TRUE(reached) << pos;
   EXPECT_LE(pos, 2100000);
   const TBitmap& after = player.CurrentFrame();
   ASSERT_EQ(after.Height(), first.Height());
   int changed = 0;
   for (int y = 0; y < after.Height(); ++y)
-    for (int x = 0; x < after.Width() * 3; ++x) changed += std::abs(after.ScanLine(y)[x] - first.ScanLine(y)[x]) > 16;
-  EXPECT_GT(changed, after.Width() * after.Height() / 20) << "the picture after the seek is another one";
+    for (int x = 0; x < after.Width() * 3; ++x)
+      changed += std::abs(after.ScanLine(y)[x] - first.ScanLine(y)[x]) > 16;
+  EXPECT_GT(changed, after.Width() * after.Height() / 20)
+      << "the picture after the seek is another one";
   PumpUntil([] { return false; }, 300ms);
   EXPECT_FALSE(SawState(psResume));
   EXPECT_EQ(player.State(), psPause);
 
   // Back to the start: the position is reached through the plain seek.
   player.Seek(0, true, 0);
-  ASSERT_TRUE(PumpUntil([&] {
-    player.CurrentFrame(pos);
-    return pos >= 0 && pos < 100000;
-  }, 5s)) << pos;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        player.CurrentFrame(pos);
+        return pos >= 0 && pos < 100000;
+      },
+      5s))
+      << pos;
 }
 
 TEST_F(PlayerFixture, TwoPlayersPlayAtOnce) {
@@ -170,7 +179,8 @@ TEST_P(BadInput, OpenFailsWithTheLibrarysText) {
 INSTANTIATE_TEST_SUITE_P(Files, BadInput,
                          ::testing::Values(BadCase{"missing.mp4", "No such file or directory"},
                                            BadCase{"random.bin", "Unknown format"},
-                                           BadCase{"truncated.mp4", "Invalid data found when processing input"}));
+                                           BadCase{"truncated.mp4",
+                                                   "Invalid data found when processing input"}));
 
 TEST_F(PlayerFixture, TheHookDrawsIntoWhatIsShown) {
   std::atomic<int> calls{0};
@@ -197,7 +207,9 @@ TEST_F(PlayerFixture, TheHookDrawsIntoWhatIsShown) {
 
 TEST_F(PlayerFixture, AThrowingHookLeavesThePictureAlone) {
   player.SetHook(true);
-  player.SetOnHook([](TCustomPlayer*, TBitmap&, std::int64_t) { throw std::runtime_error("painted off the edge"); });
+  player.SetOnHook([](TCustomPlayer*, TBitmap&, std::int64_t) {
+    throw std::runtime_error("painted off the edge");
+  });
   ASSERT_TRUE(player.Open(MediaPath("clip.mp4"), 0, true)) << player.LastError();
   ASSERT_TRUE(WaitState(psPause));
   EXPECT_TRUE(Logged("Error occurs OnHook: painted off the edge"));
@@ -248,7 +260,8 @@ TEST_F(PlayerFixture, WithoutADisplayOpenFailsWithSdlsReason) {
   ::setenv("SDL_VIDEODRIVER", "x11", 1);
   EXPECT_FALSE(player.Open(MediaPath("clip.mp4"), 0, false));
   ::unsetenv("SDL_VIDEODRIVER");
-  EXPECT_EQ(player.LastError().rfind("Could not initialize SDL with ScreenHandle(0): ", 0), 0u) << player.LastError();
+  EXPECT_EQ(player.LastError().rfind("Could not initialize SDL with ScreenHandle(0): ", 0), 0u)
+      << player.LastError();
   EXPECT_TRUE(States().empty());
 }
 

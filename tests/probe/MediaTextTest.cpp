@@ -10,9 +10,9 @@
 #include "TestSupport.h"
 #include "probe/MediaText.h"
 #include "probe/MetadataText.h"
-#include "runtime/OpenErrorText.h"
 #include "runtime/LibraryEntries.h"
 #include "runtime/LibraryPtr.h"
+#include "runtime/OpenErrorText.h"
 
 namespace qv {
 namespace {
@@ -56,14 +56,33 @@ TEST(MediaTextTest, DisplayKeyNamesId3FramesExactlyAndKeepsOtherKeys) {
     const char* key;
     const char* shown;
   } cases[] = {
-      {"TALB", "album"},     {"TAL", "album"},         {"TCOM", "composer"},    {"TCON", "genre"},
-      {"TCO", "genre"},      {"TCOP", "copyright"},    {"TDRL", "date"},        {"TENC", "encoder"},
-      {"TEN", "encoder"},    {"TIT2", "title"},        {"TT2", "title"},        {"TLAN", "language"},
-      {"TPE1", "artist"},    {"TP1", "artist"},        {"TPOS", "disc"},        {"TPUB", "publisher"},
-      {"TRCK", "track"},     {"TRK", "track"},         {"TSOA", "albumsort"},   {"TSOP", "authorsort"},
-      {"TSOT", "titlesort"}, {"TYER", "year"},
+      {"TALB", "album"},
+      {"TAL", "album"},
+      {"TCOM", "composer"},
+      {"TCON", "genre"},
+      {"TCO", "genre"},
+      {"TCOP", "copyright"},
+      {"TDRL", "date"},
+      {"TENC", "encoder"},
+      {"TEN", "encoder"},
+      {"TIT2", "title"},
+      {"TT2", "title"},
+      {"TLAN", "language"},
+      {"TPE1", "artist"},
+      {"TP1", "artist"},
+      {"TPOS", "disc"},
+      {"TPUB", "publisher"},
+      {"TRCK", "track"},
+      {"TRK", "track"},
+      {"TSOA", "albumsort"},
+      {"TSOP", "authorsort"},
+      {"TSOT", "titlesort"},
+      {"TYER", "year"},
       // Exact comparison: case and extra characters matter.
-      {"tit2", "tit2"},      {"TIT2 ", "TIT2 "},       {"title", "title"},      {"", ""},
+      {"tit2", "tit2"},
+      {"TIT2 ", "TIT2 "},
+      {"title", "title"},
+      {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayKey(c.key), c.shown) << c.key;
 }
@@ -82,7 +101,8 @@ TEST(MediaTextTest, MetadataBlockListsEntriesInOrderWithoutLanguage) {
   EXPECT_EQ(MetadataBlockText(MakeDict({{"language", "chi"}}).get(), "  "), "");
   EXPECT_EQ(MetadataBlockText(MakeDict({{"TIT2", "Song"}}).get(), ""),
             "Metadata:\r\n  title           : Song\r\n");
-  EXPECT_EQ(MetadataBlockText(MakeDict({{"language", "eng"}, {"encoder", "x"}, {"TPE1", "Someone"}}).get(), "  "),
+  EXPECT_EQ(MetadataBlockText(
+                MakeDict({{"language", "eng"}, {"encoder", "x"}, {"TPE1", "Someone"}}).get(), "  "),
             "  Metadata:\r\n    encoder         : x\r\n    artist          : Someone\r\n");
   // A key longer than the column is not cut.
   EXPECT_EQ(MetadataBlockText(MakeDict({{"compatible_brands", "isom"}}).get(), ""),

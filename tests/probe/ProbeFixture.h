@@ -25,10 +25,11 @@ class ProbeFixture : public ::testing::Test {
     LoadEncoderLibraries();
     logger.SetTriggerEventInMainThread(false);
     logger.SetLogLevel(llInfo);
-    logger.SetOnLog([this](const void* sender, std::uint32_t, TLogLevel level, const std::string& msg) {
-      std::lock_guard lock(mutex);
-      lines.push_back({sender, level, msg});
-    });
+    logger.SetOnLog(
+        [this](const void* sender, std::uint32_t, TLogLevel level, const std::string& msg) {
+          std::lock_guard lock(mutex);
+          lines.push_back({sender, level, msg});
+        });
   }
   void TearDown() override { logger.SetOnLog(nullptr); }
 

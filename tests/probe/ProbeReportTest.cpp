@@ -36,8 +36,8 @@ std::int64_t Microseconds(const std::string& seconds) {
 
 std::string SecondsLine(const std::string& seconds) {
   const std::int64_t us = Microseconds(seconds);
-  return std::to_string(us / 1000000) + "." + std::string(6 - std::to_string(us % 1000000).size(), '0') +
-         std::to_string(us % 1000000);
+  return std::to_string(us / 1000000) + "." +
+         std::string(6 - std::to_string(us % 1000000).size(), '0') + std::to_string(us % 1000000);
 }
 
 // ffprobe's own dump line of each stream, reduced to what follows "Stream #0:N[id](lang): ",
@@ -50,14 +50,16 @@ std::vector<std::string> FfprobeStreamDescriptions(const std::string& file) {
   for (std::string l; std::getline(in, l);) {
     std::smatch m;
     if (!std::regex_match(l, m, line)) continue;
-    std::string d = std::regex_replace(m[3].str(), std::regex(R"(( \((default|attached pic|forced)\))+$)"), "");
+    std::string d =
+        std::regex_replace(m[3].str(), std::regex(R"(( \((default|attached pic|forced)\))+$)"), "");
     d = std::regex_replace(d, std::regex(R"(, SAR (\d+:\d+) DAR)"), ", PAR $1 DAR");
     result.push_back(m[1].str() + m[2].str() + "|" + d);
   }
   return result;
 }
 
-class ProbeReportTest : public test::ProbeFixture, public ::testing::WithParamInterface<const char*> {};
+class ProbeReportTest : public test::ProbeFixture,
+                        public ::testing::WithParamInterface<const char*> {};
 class ProbeTextTest : public test::ProbeFixture {};
 
 TEST_P(ProbeReportTest, AgreesWithFfprobe) {
@@ -70,13 +72,17 @@ TEST_P(ProbeReportTest, AgreesWithFfprobe) {
   EXPECT_EQ(report[n++], "File Name: " + path);
   EXPECT_EQ(report[n++], "Format Name: " + ProbeEntry(path, "format=format_name"));
   EXPECT_EQ(report[n++], "Format Long Name: " + ProbeEntry(path, "format=format_long_name"));
-  EXPECT_EQ(report[n++], "File Size: " + FormatFileSize(std::stoll(ProbeEntry(path, "format=size"))));
-  EXPECT_EQ(report[n++], "Duration: " + DurationText(Microseconds(ProbeEntry(path, "format=duration"))));
+  EXPECT_EQ(report[n++],
+            "File Size: " + FormatFileSize(std::stoll(ProbeEntry(path, "format=size"))));
+  EXPECT_EQ(report[n++],
+            "Duration: " + DurationText(Microseconds(ProbeEntry(path, "format=duration"))));
   const std::string start = ProbeEntry(path, "format=start_time");
   if (start != "N/A") {
     EXPECT_EQ(report[n++], "StartTime: " + SecondsLine(start));
   }
-  EXPECT_EQ(report[n++], "Bit Rate: " + std::to_string(std::stoll(ProbeEntry(path, "format=bit_rate")) / 1000) + " kb/s");
+  EXPECT_EQ(report[n++],
+            "Bit Rate: " + std::to_string(std::stoll(ProbeEntry(path, "format=bit_rate")) / 1000) +
+                " kb/s");
 
   // Then the container's metadata block, then one line per stream with its own block.
   const std::vector<std::string> described = FfprobeStreamDescriptions(path);
@@ -96,7 +102,8 @@ TEST_P(ProbeReportTest, AgreesWithFfprobe) {
         << line << "\nffprobe: " << codec;
     const std::string streamStart = StreamEntry(path, "start_time", i);
     if (streamStart != "N/A") {
-      EXPECT_NE(line.find(", StartTime: " + SecondsLine(streamStart) + ", "), std::string::npos) << line;
+      EXPECT_NE(line.find(", StartTime: " + SecondsLine(streamStart) + ", "), std::string::npos)
+          << line;
     }
     const std::string duration = StreamEntry(path, "duration", i);
     EXPECT_TRUE(line.ends_with(", Duration: " + DurationText(Microseconds(duration)))) << line;
@@ -104,8 +111,9 @@ TEST_P(ProbeReportTest, AgreesWithFfprobe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ProbeReportTest,
-                         ::testing::Values("clip.avi", "clip.mp4", "clip.mkv", "clip.mpg", "clip.flv",
-                                           "clip.wmv", "clip.mov", "tone.mp3", "tone.wav", "lang.ts"),
+                         ::testing::Values("clip.avi", "clip.mp4", "clip.mkv", "clip.mpg",
+                                           "clip.flv", "clip.wmv", "clip.mov", "tone.mp3",
+                                           "tone.wav", "lang.ts"),
                          [](const auto& param) {
                            std::string name = param.param;
                            for (char& c : name)
@@ -142,7 +150,8 @@ TEST_F(ProbeTextTest, ReportShowsATit2KeyAsTitleAndTheTimeStampInStandardTime) {
     SCOPED_TRACE(zone.tz);
     ASSERT_EQ(setenv("TZ", zone.tz, 1), 0);
     const std::string text = probe.FileInfoText();
-    EXPECT_NE(text.find("\r\nTime Stamp: " + std::string(zone.shown) + "\r\nMetadata:\r\n"
+    EXPECT_NE(text.find("\r\nTime Stamp: " + std::string(zone.shown) +
+                        "\r\nMetadata:\r\n"
                         "  title           : Quorvex tag\r\n"),
               std::string::npos)
         << text;

@@ -12,7 +12,6 @@
 namespace qv {
 namespace {
 
-
 class StreamTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,7 +28,8 @@ class StreamTextTest : public ::testing::Test {
 
 constexpr unsigned Tag(char a, char b, char c, char d) {
   return static_cast<unsigned char>(a) | static_cast<unsigned char>(b) << 8 |
-         static_cast<unsigned char>(c) << 16 | static_cast<unsigned>(static_cast<unsigned char>(d)) << 24;
+         static_cast<unsigned char>(c) << 16 |
+         static_cast<unsigned>(static_cast<unsigned char>(d)) << 24;
 }
 
 TEST_F(StreamTextTest, CodecNames) {
@@ -67,10 +67,13 @@ TEST_F(StreamTextTest, AVideoLineWithItsOwnAspectAndRates) {
   st->start_time = -45000;
   st->duration = 270000;
   const std::string line = StreamLineText(ctx.get(), 0);
-  EXPECT_EQ(line.rfind("Stream #0, 1/90000: Video: mpeg2video, yuv420p, 720x576 [SAR 16:15 DAR 4:3], ", 0), 0u)
+  EXPECT_EQ(line.rfind(
+                "Stream #0, 1/90000: Video: mpeg2video, yuv420p, 720x576 [SAR 16:15 DAR 4:3], ", 0),
+            0u)
       << line;
-  EXPECT_TRUE(line.ends_with(", PAR 64:45 DAR 16:9, 29.97 fps, 25 tbr, 90k tbn, StartTime: -0.500000, "
-                             "Duration: 00:00:03.000"))
+  EXPECT_TRUE(
+      line.ends_with(", PAR 64:45 DAR 16:9, 29.97 fps, 25 tbr, 90k tbn, StartTime: -0.500000, "
+                     "Duration: 00:00:03.000"))
       << line;
 }
 

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 namespace qv {
 namespace {
 
-constexpr TLibraryKind kAllKinds[] = {lkAVCodec, lkAVDevice, lkAVFilter, lkAVFormat, lkAVUtil,
-                                      lkSwScale, lkSwResample, lkMSVCRT, lkSDL};
+constexpr TLibraryKind kAllKinds[] = {lkAVCodec, lkAVDevice,   lkAVFilter, lkAVFormat, lkAVUtil,
+                                      lkSwScale, lkSwResample, lkMSVCRT,   lkSDL};
 
 // The system's copy of a library, found in the loader's cache without loading it (a test
 // that loaded it here would see the folder's links resolve to this very object).
@@ -36,7 +36,8 @@ std::string LinkedLibraryFolder(std::initializer_list<TLibraryKind> except = {})
   fs::create_directories(dir);
   for (TLibraryKind kind : kAllKinds) {
     if (std::find(except.begin(), except.end(), kind) != except.end()) continue;
-    fs::create_symlink(fs::canonical(SystemPath(kind)), dir + "/" + TFFmpegLoader::LibraryFileName(kind));
+    fs::create_symlink(fs::canonical(SystemPath(kind)),
+                       dir + "/" + TFFmpegLoader::LibraryFileName(kind));
   }
   return dir;
 }
@@ -161,7 +162,8 @@ TEST_F(LoaderTest, LoadingALoadedSetBindsNothingAgainButRepeatsTheSetUpSteps) {
   EXPECT_EQ(lib::av_log_get_level(), LibraryLevel());
 
   std::string seen;
-  GetLogger().SetOnLog([&](const void*, std::uint32_t, TLogLevel, const std::string& msg) { seen = msg; });
+  GetLogger().SetOnLog(
+      [&](const void*, std::uint32_t, TLogLevel, const std::string& msg) { seen = msg; });
   lib::av_log(nullptr, AV_LOG_ERROR, "back in our logger\n");
   GetLogger().SetOnLog(nullptr);
   EXPECT_EQ(seen, "back in our logger");

@@ -28,10 +28,11 @@ class LoggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     logger.SetLogLevel(llInfo);
-    logger.SetOnLog([this](const void*, std::uint32_t tid, TLogLevel level, const std::string& msg) {
-      std::lock_guard lock(mutex);
-      events.push_back({tid, level, msg});
-    });
+    logger.SetOnLog(
+        [this](const void*, std::uint32_t tid, TLogLevel level, const std::string& msg) {
+          std::lock_guard lock(mutex);
+          events.push_back({tid, level, msg});
+        });
   }
   void TearDown() override { logger.SetOnLog(nullptr); }
 
@@ -159,19 +160,16 @@ TEST_P(LoggerLevelTest, ProgramMessagesPassByLevel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LoggerLevelTest,
-                         ::testing::Values(LevelCase{llError, llWarning, false},
-                                           LevelCase{llError, llError, true},
-                                           LevelCase{llError, llVerbose, true},
-                                           LevelCase{llError, llQuiet, true},
-                                           LevelCase{llQuiet, llVerbose, false},
-                                           LevelCase{llQuiet, llError, false},
-                                           LevelCase{llQuiet, llQuiet, true},
-                                           LevelCase{llInfo, llDebug, false}),
-                         [](const auto& testCase) {
-                           return "Setting" + std::to_string(testCase.param.setting) +
-                                  "Message" + std::to_string(testCase.param.message);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LoggerLevelTest,
+    ::testing::Values(LevelCase{llError, llWarning, false}, LevelCase{llError, llError, true},
+                      LevelCase{llError, llVerbose, true}, LevelCase{llError, llQuiet, true},
+                      LevelCase{llQuiet, llVerbose, false}, LevelCase{llQuiet, llError, false},
+                      LevelCase{llQuiet, llQuiet, true}, LevelCase{llInfo, llDebug, false}),
+    [](const auto& testCase) {
+      return "Setting" + std::to_string(testCase.param.setting) + "Message" +
+             std::to_string(testCase.param.message);
+    });
 
 TEST_F(LoggerTest, QuietTellsTheLibraryMinusEight) {
   test::LoadEncoderLibraries();
@@ -185,7 +183,7 @@ TEST_F(LoggerTest, QuietTellsTheLibraryMinusEight) {
 TEST(LogLevelTest, ConvertsToAndFromLibraryNumbers) {
   EXPECT_EQ(ToLibraryLevel(llQuiet), -8);
   EXPECT_EQ(ToLibraryLevel(llDebug), 48);
-  const std::pair<int, TLogLevel> cases[] = {{-100, llQuiet}, {-16, llQuiet}, {-8, llQuiet},
+  const std::pair<int, TLogLevel> cases[] = {{-100, llQuiet}, {-16, llQuiet},  {-8, llQuiet},
                                              {-7, llPanic},   {7, llPanic},    {8, llFatal},
                                              {30, llWarning}, {47, llVerbose}, {100, llDebug}};
   for (auto [n, level] : cases) EXPECT_EQ(FromLibraryLevel(n), level) << n;
@@ -193,7 +191,7 @@ TEST(LogLevelTest, ConvertsToAndFromLibraryNumbers) {
 
 TEST_F(LoggerTest, SetLogLevelByNameTakesNamesAndNumbers) {
   const std::pair<const char*, TLogLevel> cases[] = {
-      {"Warning", llWarning}, {"QUIET", llQuiet}, {"debug", llDebug}, {"30", llWarning},
+      {"Warning", llWarning}, {"QUIET", llQuiet}, {"debug", llDebug},    {"30", llWarning},
       {"-100", llQuiet},      {"100", llDebug},   {"verbose", llVerbose}};
   for (auto [text, level] : cases) {
     logger.SetLogLevelByName(text);

@@ -147,7 +147,8 @@ TEST(MainThreadTest, TheCodecLockNeverDeadLocksAgainstTheMainThread) {
   // Not served meanwhile: the logging thread must get through on its own.
   EXPECT_EQ(logged.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_TRUE(lines.empty());
-  WaitWhileServing([&] { return logged.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  WaitWhileServing(
+      [&] { return logged.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
   logged.get();
   ProcessPendingMessages();
   logger.SetOnLog(nullptr);

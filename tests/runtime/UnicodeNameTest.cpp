@@ -51,7 +51,8 @@ TEST(UnicodeNameTest, NamesTheLocaleCanHoldPassUnchanged) {
 
 TEST(UnicodeNameTest, LibraryProtocolsAreLeftAlone) {
   LocaleScope c("C");
-  EXPECT_EQ(ToLibraryFileName("http://example.invalid/视频.flv"), "http://example.invalid/视频.flv");
+  EXPECT_EQ(ToLibraryFileName("http://example.invalid/视频.flv"),
+            "http://example.invalid/视频.flv");
   EXPECT_EQ(ToLibraryFileName("udp://127.0.0.1:1234?名"), "udp://127.0.0.1:1234?名");
   // Only the text before the first colon names a protocol.
   EXPECT_TRUE(NeedsUnicodeName("/视频/http:x"));

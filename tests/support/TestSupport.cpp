@@ -4,15 +4,17 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "runtime/FFmpegLoader.h"
 
 namespace qv::test {
 
-std::string MediaPath(const std::string& name) { return std::string(QV_TEST_MEDIA_DIR) + "/" + name; }
+std::string MediaPath(const std::string& name) {
+  return std::string(QV_TEST_MEDIA_DIR) + "/" + name;
+}
 
 std::string ScratchDir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -40,7 +42,8 @@ std::string RunCommand(const std::string& command, int* exitCode) {
   }
   std::array<char, 4096> buffer{};
   size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), n);
   const int status = ::pclose(pipe);
   if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return output;

@@ -30,13 +30,15 @@ void PrintOwnStack(int) {
   char head[64];
   std::FILE* f = nullptr;
   char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/task/%ld/comm", static_cast<long>(::syscall(SYS_gettid)));
+  std::snprintf(path, sizeof path, "/proc/self/task/%ld/comm",
+                static_cast<long>(::syscall(SYS_gettid)));
   if ((f = std::fopen(path, "r")) != nullptr) {
     if (std::fgets(name, sizeof name, f) == nullptr) name[0] = 0;
     std::fclose(f);
   }
   name[std::strcspn(name, "\n")] = 0;
-  std::snprintf(head, sizeof head, "\n--- thread %ld (%s)\n", static_cast<long>(::syscall(SYS_gettid)), name);
+  std::snprintf(head, sizeof head, "\n--- thread %ld (%s)\n",
+                static_cast<long>(::syscall(SYS_gettid)), name);
   WriteText(head);
   if (__sanitizer_print_stack_trace != nullptr) {
     __sanitizer_print_stack_trace();
@@ -58,7 +60,8 @@ std::vector<long> ThreadIds() {
 }
 
 [[noreturn]] void ReportHang(const std::string& what, std::chrono::seconds limit) {
-  std::fprintf(stderr, "\nWATCHDOG: %s took longer than %lld s; the stack of every thread follows.\n",
+  std::fprintf(stderr,
+               "\nWATCHDOG: %s took longer than %lld s; the stack of every thread follows.\n",
                what.c_str(), static_cast<long long>(limit.count()));
   std::fflush(stderr);
   struct sigaction action {};
@@ -119,7 +122,8 @@ void TWatchdog::Run() {
     }
     const auto deadline = deadline_;
     changed_.wait_until(lock, deadline);
-    if (armed_ && !closing_ && deadline_ == deadline && std::chrono::steady_clock::now() >= deadline)
+    if (armed_ && !closing_ && deadline_ == deadline &&
+        std::chrono::steady_clock::now() >= deadline)
       ReportHang(what_, limit_);
   }
 }

@@ -31,7 +31,8 @@ AddResult AddTaskFor(TEncorix& encorix, const ConversionSettings& settings, AddK
   return result;
 }
 
-OutputNameGuard ListNameGuard(const TaskSlotTable& slots, const std::string& extraInput, bool takeOutputs) {
+OutputNameGuard ListNameGuard(const TaskSlotTable& slots, const std::string& extraInput,
+                              bool takeOutputs) {
   std::vector<std::string> inputs;
   const std::vector<int> full = slots.FullSlots();
   for (const int slot : full) inputs.push_back(slots[slot].InputOptions.FileName);
@@ -44,10 +45,14 @@ OutputNameGuard ListNameGuard(const TaskSlotTable& slots, const std::string& ext
 
 std::string AddFailureLogLine(const AddResult& result) {
   switch (result.Step) {
-    case AddStep::ProbeFailed: return kLogProbeFailed + result.Error;
-    case AddStep::TaskRefused: return kLogTaskRefused + result.Error;
-    case AddStep::OutputFailed: return kLogOutputFailed + result.Error;
-    case AddStep::Added: break;
+    case AddStep::ProbeFailed:
+      return kLogProbeFailed + result.Error;
+    case AddStep::TaskRefused:
+      return kLogTaskRefused + result.Error;
+    case AddStep::OutputFailed:
+      return kLogOutputFailed + result.Error;
+    case AddStep::Added:
+      break;
   }
   return kLogLoaded;
 }

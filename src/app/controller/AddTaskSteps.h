@@ -43,7 +43,8 @@ AddResult AddTaskFor(TEncorix& encorix, const ConversionSettings& settings, AddK
 // What an output of the list must keep clear of: every row's input and `extraInput` (a file
 // being added), and, with takeOutputs, the output names the rows hold. Outputs are made only
 // when a run starts, so two rows could otherwise be given the same new file.
-OutputNameGuard ListNameGuard(const TaskSlotTable& slots, const std::string& extraInput, bool takeOutputs);
+OutputNameGuard ListNameGuard(const TaskSlotTable& slots, const std::string& extraInput,
+                              bool takeOutputs);
 
 // The log line of a failed step, without its surrounding empty lines.
 std::string AddFailureLogLine(const AddResult& result);

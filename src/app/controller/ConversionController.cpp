@@ -11,14 +11,16 @@ namespace qv::app {
 namespace {
 
 std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
 }  // namespace
 
 ConversionController::ConversionController(TEncorix& encorix, TaskSlotTable& slots, IRunView& view,
-                                           IDesktopActions& desktop, TerminateNoticeQueue::Wakeup wakeup)
+                                           IDesktopActions& desktop,
+                                           TerminateNoticeQueue::Wakeup wakeup)
     : encorix_(encorix),
       slots_(slots),
       view_(view),
@@ -28,7 +30,9 @@ ConversionController::ConversionController(TEncorix& encorix, TaskSlotTable& slo
     if (info != nullptr) ApplyProgress(*info);
   };
   // The notice threads keep their own copy of this handler, and with it the queue.
-  encorix_.OnTerminate = [queue = notices_](TCustomEncorix*, const TTerminateInfo& info) { queue->Push(info); };
+  encorix_.OnTerminate = [queue = notices_](TCustomEncorix*, const TTerminateInfo& info) {
+    queue->Push(info);
+  };
 }
 
 ConversionController::~ConversionController() { notices_->Close(); }
@@ -81,7 +85,8 @@ void ConversionController::RebuildTasks() {
     if (task < 0) {
       failure = encorix_.LastError();
     } else {
-      const std::string name = RebuildOutputName(record.OutputOptions.FileName, choices.OutputFolder, choices.Policy, guard);
+      const std::string name = RebuildOutputName(record.OutputOptions.FileName,
+                                                 choices.OutputFolder, choices.Policy, guard);
       guard.Take(name);
       TOutputOptions output = record.OutputOptions;
       output.FileName = name;
@@ -110,7 +115,8 @@ void ConversionController::Pause() {
   for (int row = 0; row < view_.RowCount(); ++row) {
     if (view_.RowState(row) != kRowConverting) continue;
     view_.SetRowState(row, kRowPaused);
-    if (static_cast<std::size_t>(row) < remaining_.size()) remaining_[static_cast<std::size_t>(row)].Pause(now);
+    if (static_cast<std::size_t>(row) < remaining_.size())
+      remaining_[static_cast<std::size_t>(row)].Pause(now);
   }
 }
 
@@ -170,13 +176,15 @@ void ConversionController::ApplyTaskEnd(const TTerminateInfo& info) {
       view_.SetProgress(row, kProgressColumn, 100);
       view_.SetRowState(row, kRowDone);
     }
-    if ((!info.Finished || info.ErrorOccurred) && static_cast<std::size_t>(row) < rowFailed_.size()) {
+    if ((!info.Finished || info.ErrorOccurred) &&
+        static_cast<std::size_t>(row) < rowFailed_.size()) {
       rowFailed_[static_cast<std::size_t>(row)] = true;
     }
   }
   if (info.ErrorOccurred) view_.ShowTaskError(info.ErrorMessage);
   // A damaged or cut-short input still converts; the user is told what may be missing.
-  if (!info.ErrorOccurred && !info.WarningMessage.empty()) view_.AppendLog(kLogTaskWarning + info.WarningMessage);
+  if (!info.ErrorOccurred && !info.WarningMessage.empty())
+    view_.AppendLog(kLogTaskWarning + info.WarningMessage);
 }
 
 void ConversionController::ApplyRunEnd() {

@@ -26,8 +26,8 @@ class ConversionController {
  public:
   // Sets the component's OnProgress and OnTerminate; wakeup must post a call of ApplyNotices
   // to the UI thread and return at once.
-  ConversionController(TEncorix& encorix, TaskSlotTable& slots, IRunView& view, IDesktopActions& desktop,
-                       TerminateNoticeQueue::Wakeup wakeup);
+  ConversionController(TEncorix& encorix, TaskSlotTable& slots, IRunView& view,
+                       IDesktopActions& desktop, TerminateNoticeQueue::Wakeup wakeup);
   ~ConversionController();
   ConversionController(const ConversionController&) = delete;
   ConversionController& operator=(const ConversionController&) = delete;
@@ -69,8 +69,8 @@ class ConversionController {
   bool userStopped_ = false;
   bool running_ = false;
   bool closing_ = false;
-  bool applying_ = false;  // ApplyNotices is on the stack (a box may spin the event loop)
-  std::vector<int> taskRows_;  // task index -> row
+  bool applying_ = false;        // ApplyNotices is on the stack (a box may spin the event loop)
+  std::vector<int> taskRows_;    // task index -> row
   std::vector<bool> rowFailed_;  // the row's task ended with an error or did not finish
   std::vector<RemainingTimeEstimate> remaining_;  // per row
 };

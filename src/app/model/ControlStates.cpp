@@ -11,7 +11,8 @@ ControlEnables EnabledControls(WindowState state, bool rowsRemain) {
       break;
     case WindowState::Ready:
     case WindowState::Ended:
-      on.Add = on.Remove = on.ToolbarClear = on.ListClear = on.MoveButtons = on.Start = on.Settings = true;
+      on.Add = on.Remove = on.ToolbarClear = on.ListClear = on.MoveButtons = on.Start =
+          on.Settings = true;
       break;
     case WindowState::AfterRemoval:
       on.Add = on.Settings = true;

@@ -23,9 +23,11 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 const std::string& OpenDialogFilterText() {
   static const std::string text =
-      "所有支持的文件类型|*.AVI;*.ASF;*.asx;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;"
+      "所有支持的文件类型|*.AVI;*.ASF;*.asx;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;"
+      "*.DAT;*.OGM;*.VOB;"
       "*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.MP3;*.AAC;*.WAV;*.WMA;*.CDA;*.SWF;"
-      "*.FLAC;*.M4A;*.MID;*.MKA;*.MP2;*.MPA;*.MPC;*.APE;*.OFR;*.OGG;*.RA;*.WV;*.TTA;*.AC3;*.DTS;*.DV;*.m4v;*.3g2;"
+      "*.FLAC;*.M4A;*.MID;*.MKA;*.MP2;*.MPA;*.MPC;*.APE;*.OFR;*.OGG;*.RA;*.WV;*.TTA;*.AC3;*.DTS;*."
+      "DV;*.m4v;*.3g2;"
       "*.mkv;*.dv;*.yuv;*.h261;*.h264;*.mjpeg;*.dif;*.m4v;*.3gpp;*.3gp2;*.qt|"
       "所有的文件 (*.*)|*.*|"
       "AVI文件 (*.avi)|*.avi|"
@@ -64,7 +66,8 @@ std::vector<FilterEntry> ParseFilterText(const std::string& text) {
 
 std::string DialogNameFilter(const FilterEntry& entry) {
   std::string patterns;
-  for (const std::string& pattern : entry.Patterns) patterns += (patterns.empty() ? "" : " ") + pattern;
+  for (const std::string& pattern : entry.Patterns)
+    patterns += (patterns.empty() ? "" : " ") + pattern;
   if (!entry.Caption.empty() && entry.Caption.back() == ')') {
     // The caption names the patterns itself; the dialog reads them from its last brackets,
     // so they must be spelled the dialog's way.

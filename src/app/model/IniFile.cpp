@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -139,7 +139,8 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 void IniFile::Refuse(std::string reason) const {
   if (reason != problem_)
-    GetLogger().Log(nullptr, llWarning, "%s: %s; the settings in it are not used and it is left as it is",
+    GetLogger().Log(nullptr, llWarning,
+                    "%s: %s; the settings in it are not used and it is left as it is",
                     path_.c_str(), reason.c_str());
   problem_ = std::move(reason);
 }

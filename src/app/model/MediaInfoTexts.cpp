@@ -65,9 +65,10 @@ MediaInfoTexts CutMediaInfo(const MediaProbeResult& probe) {
   t.width = std::to_string(probe.video.Width);
   t.height = std::to_string(probe.video.Height);
   // A zero denominator (a stream that names no rate) shows 0.00 rather than infinity.
-  const double rate = probe.video.FrameRateDen == 0
-                          ? 0.0
-                          : static_cast<double>(probe.video.FrameRateNum) / probe.video.FrameRateDen;
+  const double rate =
+      probe.video.FrameRateDen == 0
+          ? 0.0
+          : static_cast<double>(probe.video.FrameRateNum) / probe.video.FrameRateDen;
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.2f", rate);
   t.frameRate = buffer;

@@ -25,9 +25,9 @@ struct MediaInfoTexts {
   std::string extension;  // with its dot; empty when the name has none
   std::string formatName;
   std::string formatLongName;
-  std::string fileSize;  // the report's text after "File Size:" up to "Duration:"
-  std::string duration;  // after "Duration:" up to "StartTime:", less its last 6 characters
-  std::string bitRate;   // after "Bit Rate:" up to "Stream #0", at most 10 characters
+  std::string fileSize;   // the report's text after "File Size:" up to "Duration:"
+  std::string duration;   // after "Duration:" up to "StartTime:", less its last 6 characters
+  std::string bitRate;    // after "Bit Rate:" up to "Stream #0", at most 10 characters
   std::string videoLine;  // from "Video:" up to its ", StartTime:"
   std::string audioLine;  // from "Audio:" up to its ", StartTime:"
   std::string sampleRate, channels, audioKbps, videoKbps, width, height, frameRate;

@@ -131,7 +131,8 @@ std::optional<std::int32_t> VideoBitrateOf(std::string_view entry) {
   return KilobitsToBits(static_cast<double>(*kbits));
 }
 
-void ApplyDiscPreset(const DiscPreset& disc, const std::string& shownOutputFile, ConversionSettings& settings) {
+void ApplyDiscPreset(const DiscPreset& disc, const std::string& shownOutputFile,
+                     ConversionSettings& settings) {
   settings.Target = disc.Target;
   settings.TvNorm = disc.Norm;
   settings.AudioChannels.clear();
@@ -149,10 +150,13 @@ void ApplyDiscPreset(const DiscPreset& disc, const std::string& shownOutputFile,
   const std::string suffix = "_" + std::string(disc.Norm) + ".mpg";
   settings.OutputFile =
       JoinPath(settings.OutputFolder,
-               ChangeFileExt(ExtractFileName(shownOutputFile.empty() ? settings.OutputFile : shownOutputFile), suffix));
+               ChangeFileExt(
+                   ExtractFileName(shownOutputFile.empty() ? settings.OutputFile : shownOutputFile),
+                   suffix));
 }
 
-void MapVideoEncoder(std::string_view caption, const std::string& shownOutputFile, ConversionSettings& settings) {
+void MapVideoEncoder(std::string_view caption, const std::string& shownOutputFile,
+                     ConversionSettings& settings) {
   for (const auto& disc : kDiscPresets) {
     if (disc.Caption == caption) return ApplyDiscPreset(disc, shownOutputFile, settings);
   }

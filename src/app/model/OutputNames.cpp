@@ -48,7 +48,9 @@ bool OutputNameGuard::IsInput(const std::string& name) const {
   return false;
 }
 
-bool OutputNameGuard::Taken(const std::string& name) const { return taken_.count(PathKey(name)) != 0; }
+bool OutputNameGuard::Taken(const std::string& name) const {
+  return taken_.count(PathKey(name)) != 0;
+}
 
 void OutputNameGuard::Take(const std::string& name) { taken_.insert(PathKey(name)); }
 
@@ -88,7 +90,9 @@ std::string RebuildOutputName(std::string_view storedName, std::string_view outp
   const std::size_t marker = fileName.rfind(kNewMarker, stem);
   if (marker == std::string::npos || marker + kNewMarker.size() > stem) {
     const std::string name = JoinPath(outputFolder, fileName);
-    return guard.IsInput(name) || guard.Taken(name) ? ApplyExistingFilePolicy(name, ExistingFilePolicy::NewName, guard) : name;
+    return guard.IsInput(name) || guard.Taken(name)
+               ? ApplyExistingFilePolicy(name, ExistingFilePolicy::NewName, guard)
+               : name;
   }
   fileName.erase(marker, stem - marker);
   return ApplyExistingFilePolicy(JoinPath(outputFolder, fileName), policy, guard);

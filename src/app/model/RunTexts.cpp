@@ -5,7 +5,8 @@
 
 namespace qv::app {
 
-std::optional<std::int64_t> ProgressPercent(std::int64_t outputTimeUs, std::int64_t totalDurationUs) {
+std::optional<std::int64_t> ProgressPercent(std::int64_t outputTimeUs,
+                                            std::int64_t totalDurationUs) {
   if (totalDurationUs <= 0) return std::nullopt;
   // Output times run far below INT64_MAX / 100 (that would be 2900 years of media).
   if (outputTimeUs > INT64_MAX / 100 || outputTimeUs < INT64_MIN / 100) return std::nullopt;
@@ -18,10 +19,14 @@ std::string ElapsedSecondsText(std::int64_t outputTimeUs) {
 
 TThreadPriority PriorityForCpuUsage(int selectorIndex) {
   switch (selectorIndex) {
-    case 0: return tpIdle;
-    case 1: return tpLowest;
-    case 2: return tpLower;
-    default: return tpNormal;
+    case 0:
+      return tpIdle;
+    case 1:
+      return tpLowest;
+    case 2:
+      return tpLower;
+    default:
+      return tpNormal;
   }
 }
 
@@ -60,8 +65,9 @@ std::optional<std::int64_t> RemainingTimeEstimate::RemainingSeconds() const {
 std::string RemainingText(std::int64_t seconds) {
   char text[64];
   if (seconds >= 3600) {
-    std::snprintf(text, sizeof text, "剩余 %lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    std::snprintf(text, sizeof text, "剩余 %lld:%02lld:%02lld",
+                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                  static_cast<long long>(seconds % 60));
   } else {
     std::snprintf(text, sizeof text, "剩余 %lld:%02lld", static_cast<long long>(seconds / 60),
                   static_cast<long long>(seconds % 60));

@@ -18,7 +18,8 @@ inline constexpr const char* kRowDone = "完成";
 
 // The progress cell's percent: outputTime x 100 div totalDuration in 64-bit arithmetic, not
 // limited to 100; nothing when the duration is unknown (0 or less).
-std::optional<std::int64_t> ProgressPercent(std::int64_t outputTimeUs, std::int64_t totalDurationUs);
+std::optional<std::int64_t> ProgressPercent(std::int64_t outputTimeUs,
+                                            std::int64_t totalDurationUs);
 // Column "当前时间" during a run: whole seconds and "   (秒)".
 std::string ElapsedSecondsText(std::int64_t outputTimeUs);
 

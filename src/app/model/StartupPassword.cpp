@@ -20,8 +20,7 @@ bool ConstantTimeEqual(const std::string& a, const std::string& b) {
   // The length is not secret (the XOR form keeps it anyway); the contents are.
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
 }
 
@@ -74,8 +73,7 @@ std::string HashPassword(const std::string& password) {
   return hash;
 }
 
-bool WritePasswordHash(const std::string& folder, const std::string& password,
-                       std::string* error) {
+bool WritePasswordHash(const std::string& folder, const std::string& password, std::string* error) {
   auto fail = [error](const std::string& text) {
     if (error) *error = text;
     return false;

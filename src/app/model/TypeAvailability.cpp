@@ -3,8 +3,8 @@
 #include "app/model/OptionMapping.h"
 #include "app/model/OptionsDialogModel.h"
 #include "app/model/TaskRecords.h"
-#include "engine/run/AmrNbEncoder.h"
 #include "engine/options/LegacyVocabulary.h"
+#include "engine/run/AmrNbEncoder.h"
 #include "runtime/FFmpegLoader.h"
 #include "runtime/LibraryEntries.h"
 #include "runtime/LibraryKinds.h"
@@ -48,18 +48,20 @@ std::string EncoderProblem(const std::string& name, AVMediaType type, const AVOu
     if (codec == nullptr && type == AVMEDIA_TYPE_AUDIO && WantsAmrNbAdapter(name)) {
       std::string why;
       if (LoadAmrNbLibrary(&why)) return "";
-      return Format("the %s encoder '%s' needs libopencore-amrnb, which cannot be loaded: %s", kind, name.c_str(),
-                    why.c_str());
+      return Format("the %s encoder '%s' needs libopencore-amrnb, which cannot be loaded: %s", kind,
+                    name.c_str(), why.c_str());
     }
     if (codec == nullptr)
-      return Format("the %s encoder '%s' is not in the installed media libraries", kind, name.c_str());
+      return Format("the %s encoder '%s' is not in the installed media libraries", kind,
+                    name.c_str());
     if (codec->type != type) return Format("'%s' is not a %s encoder", name.c_str(), kind);
     return "";
   }
   const AVCodecID id = lib::av_guess_codec(muxer, nullptr, fileName.c_str(), nullptr, type);
   if (id == AV_CODEC_ID_NONE) return Format("the container '%s' takes no %s", muxer->name, kind);
   if (lib::avcodec_find_encoder(id) == nullptr)
-    return Format("the installed media libraries have no encoder for the %s codec of '%s'", kind, muxer->name);
+    return Format("the installed media libraries have no encoder for the %s codec of '%s'", kind,
+                  muxer->name);
   return "";
 }
 
@@ -90,23 +92,27 @@ std::string UnavailableReason(const TOutputOptions& output) {
     if (audioCodec.empty()) audioCodec = target.Audio;
   }
   // A named container must exist itself: the file name is no fallback for it.
-  const AVOutputFormat* muxer = format.empty() ? lib::av_guess_format(nullptr, output.FileName.c_str(), nullptr)
-                                               : lib::av_guess_format(format.c_str(), nullptr, nullptr);
+  const AVOutputFormat* muxer =
+      format.empty() ? lib::av_guess_format(nullptr, output.FileName.c_str(), nullptr)
+                     : lib::av_guess_format(format.c_str(), nullptr, nullptr);
   if (muxer == nullptr) {
-    if (!format.empty()) return Format("the container '%s' is not in the installed media libraries", format.c_str());
+    if (!format.empty())
+      return Format("the container '%s' is not in the installed media libraries", format.c_str());
     return Format("no container is known for the file name '%s'", output.FileName.c_str());
   }
   if (!output.DisableVideo) {
     std::string problem = EncoderProblem(videoCodec, AVMEDIA_TYPE_VIDEO, muxer, output.FileName);
     if (!problem.empty()) return problem;
   }
-  if (!output.DisableAudio) return EncoderProblem(audioCodec, AVMEDIA_TYPE_AUDIO, muxer, output.FileName);
+  if (!output.DisableAudio)
+    return EncoderProblem(audioCodec, AVMEDIA_TYPE_AUDIO, muxer, output.FileName);
   return "";
 }
 
 TypeAvailability CheckOutputType(const OutputType& type) {
   const ConversionSettings settings = DefaultSettingsOf(type, "/source/clip.avi", "/output");
-  const TOutputOptions output = MakeOutputOptions(settings, settings.OutputFile, AddKind::SingleFile);
+  const TOutputOptions output =
+      MakeOutputOptions(settings, settings.OutputFile, AddKind::SingleFile);
   TypeAvailability result;
   result.Index = type.Index;
   result.Reason = UnavailableReason(output);

@@ -2,6 +2,8 @@
 // picker asks for their output type); "quorvex --libraries [folder]" prints which media
 // libraries were loaded from where instead; "quorvex --set-password" locks the program with a
 // startup password.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -11,15 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 #include <string>
 
 #include "app/model/StartupPassword.h"
 #include "app/model/SystemSettings.h"
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/DataFolder.h"
 #include "app/shell/LibraryReport.h"
 #include "app/shell/QtMainThread.h"
-#include "app/shell/DataFolder.h"
 #include "app/shell/SetPassword.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/PasswordDialog.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     if (QFileInfo(argument).isFile()) files << QFileInfo(argument).absoluteFilePath();
   }
   // Once the event loop runs: the add shows modal dialogs.
-  if (!files.isEmpty()) QTimer::singleShot(0, &window, [&window, files] { window.AddDroppedFiles(files); });
+  if (!files.isEmpty())
+    QTimer::singleShot(0, &window, [&window, files] { window.AddDroppedFiles(files); });
   return QApplication::exec();
 }

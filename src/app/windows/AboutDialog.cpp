@@ -20,8 +20,9 @@ QLabel* LinkLabel(const QString& caption, const QString& shown, const QString& u
                   QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::RichText);
-  label->setText(caption + QStringLiteral("<a href=\"%1\">%2</a>")
-                               .arg(url.toHtmlEscaped(), shown.toHtmlEscaped()));
+  label->setText(
+      caption +
+      QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), shown.toHtmlEscaped()));
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   label->setFocusPolicy(Qt::TabFocus);
   label->setAccessibleName(caption + shown);
@@ -49,7 +50,8 @@ QPixmap ProductPicture(int size) {
   p.drawRect(QRectF(size * 0.12, size * 0.5 - strip / 2, size * 0.76, strip));
   p.setBrush(QColor(255, 255, 255, 140));
   for (int i = 0; i < 6; ++i)
-    p.drawRect(QRectF(size * (0.15 + i * 0.12), size * 0.5 - strip / 2 + 2, size * 0.05, size * 0.04));
+    p.drawRect(
+        QRectF(size * (0.15 + i * 0.12), size * 0.5 - strip / 2 + 2, size * 0.05, size * 0.04));
   QPainterPath play;
   play.moveTo(size * 0.40, size * 0.28);
   play.lineTo(size * 0.72, size * 0.50);

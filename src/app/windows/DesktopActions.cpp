@@ -13,8 +13,8 @@ void DesktopActions::OpenFolder(const std::string& folder) {
 }
 
 bool DesktopActions::PowerOff() {
-  QDBusInterface manager("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                         QDBusConnection::systemBus());
+  QDBusInterface manager("org.freedesktop.login1", "/org/freedesktop/login1",
+                         "org.freedesktop.login1.Manager", QDBusConnection::systemBus());
   if (!manager.isValid()) return false;
   // Not interactive: the run ended unattended, so there is nobody to answer a password prompt.
   const QDBusReply<void> reply = manager.call("PowerOff", false);

@@ -7,8 +7,8 @@ namespace qv::app {
 
 namespace {
 
-const char* const kCaptions[FileListModel::ColumnCount] = {"序号", "视频源文件", "源格式", "目标格式",
-                                                            "当前时间", "转换进度", "状态"};
+const char* const kCaptions[FileListModel::ColumnCount] = {
+    "序号", "视频源文件", "源格式", "目标格式", "当前时间", "转换进度", "状态"};
 
 QString ProgressText(const FileRow& row) {
   if (!row.Progress) return {};
@@ -21,9 +21,13 @@ QString ProgressText(const FileRow& row) {
 
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int FileListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
+int FileListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : Count();
+}
 
-int FileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int FileListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !Valid(index.row())) return {};
@@ -36,19 +40,29 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
   }
   if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
   switch (index.column()) {
-    case ColNumber: return row.Number;
-    case ColSource: return row.SourceFile;
-    case ColSourceFormat: return row.SourceFormat;
-    case ColTargetFormat: return row.TargetFormat;
-    case ColTime: return row.Time;
-    case ColProgress: return ProgressText(row);
-    case ColState: return row.State;
-    default: return {};
+    case ColNumber:
+      return row.Number;
+    case ColSource:
+      return row.SourceFile;
+    case ColSourceFormat:
+      return row.SourceFormat;
+    case ColTargetFormat:
+      return row.TargetFormat;
+    case ColTime:
+      return row.Time;
+    case ColProgress:
+      return ProgressText(row);
+    case ColState:
+      return row.State;
+    default:
+      return {};
   }
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) return {};
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+      section >= ColumnCount)
+    return {};
   return QString::fromUtf8(kCaptions[section]);
 }
 
@@ -79,7 +93,8 @@ void FileListModel::Swap(int a, int b) {
 }
 
 void FileListModel::Renumber() {
-  for (int i = 0; i < Count(); ++i) rows_[static_cast<std::size_t>(i)].Number = QString::number(i + 1);
+  for (int i = 0; i < Count(); ++i)
+    rows_[static_cast<std::size_t>(i)].Number = QString::number(i + 1);
   if (Count() > 0) emit dataChanged(index(0, ColNumber), index(Count() - 1, ColNumber));
 }
 

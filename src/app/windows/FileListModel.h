@@ -11,22 +11,31 @@
 namespace qv::app {
 
 struct FileRow {
-  QString Number;          // "序号", renumbered after every change
-  QString SourceFile;      // full path
-  QString SourceFormat;    // "AVI"; empty without extension
-  QString TargetFormat;    // "MP4"
-  QString Time = "0";      // "当前时间"
+  QString Number;                  // "序号", renumbered after every change
+  QString SourceFile;              // full path
+  QString SourceFormat;            // "AVI"; empty without extension
+  QString TargetFormat;            // "MP4"
+  QString Time = "0";              // "当前时间"
   std::optional<qint64> Progress;  // empty cell until a run sets it
-  QString Remaining;       // beyond the design: "剩余 1:05" in the progress cell
-  QString State;           // "准备", "转换中...", ...
-  QString Failure;         // why the row's task could not be made (tooltip)
+  QString Remaining;               // beyond the design: "剩余 1:05" in the progress cell
+  QString State;                   // "准备", "转换中...", ...
+  QString Failure;                 // why the row's task could not be made (tooltip)
 };
 
 class FileListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { ColNumber, ColSource, ColSourceFormat, ColTargetFormat, ColTime, ColProgress, ColState, ColumnCount };
+  enum Column {
+    ColNumber,
+    ColSource,
+    ColSourceFormat,
+    ColTargetFormat,
+    ColTime,
+    ColProgress,
+    ColState,
+    ColumnCount
+  };
   // Column 5's value (qint64, not limited to 100) or an invalid variant when empty.
   static constexpr int ProgressRole = Qt::UserRole + 1;
   static constexpr int RemainingRole = Qt::UserRole + 2;

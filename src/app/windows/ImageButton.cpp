@@ -7,7 +7,8 @@
 
 namespace qv::app {
 
-TImageButton::TImageButton(const char* objectName, const char* hint, ButtonPictures pictures, QWidget* parent)
+TImageButton::TImageButton(const char* objectName, const char* hint, ButtonPictures pictures,
+                           QWidget* parent)
     : QAbstractButton(parent), pictures_(std::move(pictures)) {
   setObjectName(objectName);
   const QString text = QString::fromUtf8(hint);

@@ -13,7 +13,8 @@ class TImageButton : public QAbstractButton {
   Q_OBJECT
 
  public:
-  TImageButton(const char* objectName, const char* hint, ButtonPictures pictures, QWidget* parent = nullptr);
+  TImageButton(const char* objectName, const char* hint, ButtonPictures pictures,
+               QWidget* parent = nullptr);
 
   void SetPictures(ButtonPictures pictures);
   const ButtonPictures& Pictures() const { return pictures_; }

@@ -48,7 +48,8 @@ constexpr int kClientHeight = 588;
 constexpr int kRowHeight = 20;
 constexpr int kColumnWidths[FileListModel::ColumnCount] = {40, 120, 60, 60, 80, 150, 64};
 
-QToolButton* ToolButton(QToolBar* bar, const char* objectName, const char* caption, const char* hint) {
+QToolButton* ToolButton(QToolBar* bar, const char* objectName, const char* caption,
+                        const char* hint) {
   auto* action = new QAction(QString::fromUtf8(caption), bar);
   action->setStatusTip(QString::fromUtf8(hint));
   action->setToolTip(QString::fromUtf8(hint));
@@ -68,8 +69,8 @@ QPushButton* Button(const char* objectName, const char* caption, QWidget* parent
   return button;
 }
 
-QComboBox* Selector(const char* objectName, const char* caption, std::initializer_list<const char*> entries,
-                    QLabel* label) {
+QComboBox* Selector(const char* objectName, const char* caption,
+                    std::initializer_list<const char*> entries, QLabel* label) {
   auto* box = new QComboBox;
   box->setObjectName(objectName);
   for (const char* entry : entries) box->addItem(QString::fromUtf8(entry));
@@ -80,8 +81,8 @@ QComboBox* Selector(const char* objectName, const char* caption, std::initialize
 
 }  // namespace
 
-TForm1::TForm1(TSkinManager& skins, std::string executableDir, std::string dataDir, std::string settingsFile,
-               QWidget* parent)
+TForm1::TForm1(TSkinManager& skins, std::string executableDir, std::string dataDir,
+               std::string settingsFile, QWidget* parent)
     : QMainWindow(parent),
       skins_(skins),
       executableDir_(std::move(executableDir)),
@@ -93,8 +94,8 @@ TForm1::TForm1(TSkinManager& skins, std::string executableDir, std::string dataD
       desktop_(systemDesktop_.get()) {
   setObjectName("Form1");
   // Fixed-size dialog-style window: no maximise button.
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(kClientWidth, kClientHeight);
   setAcceptDrops(true);
   encorix_->SetPreviewWindowFactory(QtPreviewWindowFactory());
@@ -127,11 +128,13 @@ TForm1::TForm1(TSkinManager& skins, std::string executableDir, std::string dataD
   std::weak_ptr<int> alive = alive_;
   auto wakeup = [this, alive] {
     PostToMainThread([this, alive] {
-      if (alive.lock()) QMetaObject::invokeMethod(this, [this] { controller_->ApplyNotices(); }, Qt::QueuedConnection);
+      if (alive.lock())
+        QMetaObject::invokeMethod(
+            this, [this] { controller_->ApplyNotices(); }, Qt::QueuedConnection);
     });
   };
-  controller_ = std::make_unique<ConversionController>(*encorix_, *slots_, static_cast<IRunView&>(*this), *desktop_,
-                                                       std::move(wakeup));
+  controller_ = std::make_unique<ConversionController>(
+      *encorix_, *slots_, static_cast<IRunView&>(*this), *desktop_, std::move(wakeup));
   FormCreate();
   // The dialogs come after the window, and live as long.
   options_ = new TForm8(settings_, skins_, executableDir_ + "/LibAV", this);
@@ -222,7 +225,8 @@ QWidget* TForm1::BuildListGroup() {
   list_->horizontalHeader()->setHighlightSections(false);
   for (int c = 0; c < FileListModel::ColumnCount; ++c) list_->setColumnWidth(c, kColumnWidths[c]);
   layout->addWidget(list_, 1);
-  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::RowSelected);
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TForm1::RowSelected);
 
   auto* buttons = new QHBoxLayout;
   up_ = Button("Button10", "上移", group);
@@ -248,7 +252,8 @@ QWidget* TForm1::BuildPreviewGroup() {
   previewPanel_->SetDesktop(*desktop_);
   previewPanel_->SetRowSelectedCheck([this] { return SelectedRowIndex() >= 0; });
   connect(previewPanel_, &TPreviewPanel::LogLine, this, &TForm1::LogLine);
-  connect(previewPanel_, &TPreviewPanel::StatusText, this, [this](const QString& text) { statusBar()->showMessage(text); });
+  connect(previewPanel_, &TPreviewPanel::StatusText, this,
+          [this](const QString& text) { statusBar()->showMessage(text); });
   connect(previewPanel_, &TPreviewPanel::FocusList, this, [this] { list_->setFocus(); });
   return previewPanel_;
 }
@@ -279,10 +284,11 @@ QWidget* TForm1::BuildSettingsGroup() {
 
   auto* choiceRow = new QHBoxLayout;
   auto* existingLabel = new QLabel(QString::fromUtf8("如果输出文件存在："));
-  existing_ = Selector("cbExisting", "如果输出文件存在：", {"自动生成相应的新文件名", "直接覆盖该文件"}, existingLabel);
+  existing_ = Selector("cbExisting", "如果输出文件存在：",
+                       {"自动生成相应的新文件名", "直接覆盖该文件"}, existingLabel);
   auto* afterLabel = new QLabel(QString::fromUtf8("全部文件转换完毕后："));
-  afterAll_ = Selector("cbAfterAll", "全部文件转换完毕后：", {"无任何操作", "直接关闭计算机", "打开文件夹查看转换的文件"},
-                       afterLabel);
+  afterAll_ = Selector("cbAfterAll", "全部文件转换完毕后：",
+                       {"无任何操作", "直接关闭计算机", "打开文件夹查看转换的文件"}, afterLabel);
   choiceRow->addWidget(existingLabel);
   choiceRow->addWidget(existing_);
   choiceRow->addSpacing(16);
@@ -301,13 +307,16 @@ QWidget* TForm1::BuildSettingsGroup() {
 
   // Part of the group but never shown, so both stay at their start-up entries.
   auto* cpuLabel = new QLabel(QString::fromUtf8("CPU占用率修改项目："), group);
-  cpuUsage_ = Selector("cbCpuUsage", "CPU占用率修改项目：", {"闲置时进行", "CPU占用最低", "CPU占用一般", "正常转换"}, cpuLabel);
+  cpuUsage_ = Selector("cbCpuUsage", "CPU占用率修改项目：",
+                       {"闲置时进行", "CPU占用最低", "CPU占用一般", "正常转换"}, cpuLabel);
   cpuUsage_->setParent(group);
   auto* concurrencyLabel = new QLabel(QString::fromUtf8("同时进行转换的文件个数："), group);
   concurrency_ = Selector("cbConcurrency", "同时进行转换的文件个数：", {}, concurrencyLabel);
-  for (int n = 1; n <= 10; ++n) concurrency_->addItem(QString::number(n) + QString::fromUtf8("个文件"));
+  for (int n = 1; n <= 10; ++n)
+    concurrency_->addItem(QString::number(n) + QString::fromUtf8("个文件"));
   concurrency_->setParent(group);
-  for (QWidget* hidden : std::initializer_list<QWidget*>{cpuLabel, cpuUsage_, concurrencyLabel, concurrency_}) {
+  for (QWidget* hidden :
+       std::initializer_list<QWidget*>{cpuLabel, cpuUsage_, concurrencyLabel, concurrency_}) {
     hidden->hide();
   }
   return group;
@@ -326,13 +335,15 @@ void TForm1::FormCreate() {
   existing_->setCurrentIndex(0);
   ApplyState(WindowState::StartupEmpty, false);
   previewPanel_->CheckStoredPictureType();
-  GetLogger().SetOnLog([this](const void*, std::uint32_t threadId, TLogLevel level, const std::string& text) {
-    FFLoggerLog(threadId, static_cast<int>(level), text);
-  });
+  GetLogger().SetOnLog(
+      [this](const void*, std::uint32_t threadId, TLogLevel level, const std::string& text) {
+        FFLoggerLog(threadId, static_cast<int>(level), text);
+      });
 }
 
 void TForm1::FFLoggerLog(std::uint32_t threadId, int level, const std::string& text) {
-  QString line = "#" + QString::number(threadId) + "." + QString::number(level) + ": " + QString::fromStdString(text);
+  QString line = "#" + QString::number(threadId) + "." + QString::number(level) + ": " +
+                 QString::fromStdString(text);
   while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
   LogLine(line);
 }
@@ -352,7 +363,8 @@ QStringList TForm1::LogLines() const {
 
 void TForm1::BrowseOutputFolder() {
   const QString current = folder_->text();
-  QFileDialog dialog(this, QString::fromUtf8("选择输出文件存放目录"), QDir(current).exists() ? current : QString());
+  QFileDialog dialog(this, QString::fromUtf8("选择输出文件存放目录"),
+                     QDir(current).exists() ? current : QString());
   dialog.setObjectName("FolderDialog");
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);

@@ -46,8 +46,8 @@ class TForm1 : public QMainWindow, private IRunView {
  public:
   // executableDir holds "LibAV"; dataDir the help page; settingsFile is system.ini. The
   // format picker and the options dialog are created with the window and live as long.
-  TForm1(TSkinManager& skins, std::string executableDir, std::string dataDir, std::string settingsFile,
-         QWidget* parent = nullptr);
+  TForm1(TSkinManager& skins, std::string executableDir, std::string dataDir,
+         std::string settingsFile, QWidget* parent = nullptr);
   ~TForm1() override;
 
   TForm7& Picker() { return *picker_; }
@@ -79,7 +79,7 @@ class TForm1 : public QMainWindow, private IRunView {
   void btnStartClick();
   void btnPauseClick();
   void btnStopClick();
-  void Button20Click();  // "打开": the output folder in the file manager
+  void Button20Click();       // "打开": the output folder in the file manager
   void BrowseOutputFolder();  // "浏览..."
   // "信息" or a double click on a row: the selected row's media information.
   void btnInfoClick();
@@ -148,7 +148,7 @@ class TForm1 : public QMainWindow, private IRunView {
   TForm9* mediaInfo_ = nullptr;
   TForm4* about_ = nullptr;
   TForm6* update_ = nullptr;
-  QCheckBox* preview_ = nullptr;  // "转换时预览"
+  QCheckBox* preview_ = nullptr;           // "转换时预览"
   TPreviewPanel* previewPanel_ = nullptr;  // kelRadioGroup3 with FFPlayer2
   // Held while the window exists; main-thread work posted by other threads checks it first.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

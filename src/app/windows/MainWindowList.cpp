@@ -17,10 +17,10 @@
 #include "app/model/FileDialogFilter.h"
 #include "app/windows/FileListModel.h"
 #include "app/windows/FormatPicker.h"
+#include "app/windows/MainWindow.h"
 #include "app/windows/MediaInfoDialog.h"
 #include "app/windows/MessageBoxes.h"
 #include "app/windows/OptionsDialog.h"
-#include "app/windows/MainWindow.h"
 #include "app/windows/PreviewPanel.h"
 
 namespace qv::app {
@@ -130,7 +130,8 @@ bool TForm1::AddOne(const QString& path, AddKind kind, bool* added) {
     InfoBox(this, QString::fromUtf8(kNoFreeSlot));
     return false;
   }
-  const AddResult result = AddTaskFor(*encorix_, settings_, kind, policy, ListNameGuard(*slots_, settings_.SourceFile, true));
+  const AddResult result = AddTaskFor(*encorix_, settings_, kind, policy,
+                                      ListNameGuard(*slots_, settings_.SourceFile, true));
   if (result.Step == AddStep::ProbeFailed) {
     LogBlock(QString::fromStdString(AddFailureLogLine(result)));
     InfoBox(this, QString::fromUtf8(kProbeFailedBox) + path);
@@ -166,8 +167,8 @@ void TForm1::btnRemoveClick() {
   }
   listBusy_ = true;
   previewPanel_->ClosePreview();
-  if (model_->Row(r).State == QString::fromUtf8(kRowReady) && encorix_->TaskCount() >= model_->Count() &&
-      r < encorix_->TaskCount()) {
+  if (model_->Row(r).State == QString::fromUtf8(kRowReady) &&
+      encorix_->TaskCount() >= model_->Count() && r < encorix_->TaskCount()) {
     encorix_->RemoveTask(r);  // the row's add-time task
   }
   model_->Remove(r);
@@ -221,8 +222,8 @@ int TForm1::SelectedRowIndex() const {
 }
 
 void TForm1::SelectRow(int row) {
-  list_->selectionModel()->setCurrentIndex(model_->index(row, 0),
-                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  list_->selectionModel()->setCurrentIndex(
+      model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   list_->scrollTo(model_->index(row, 0));
   list_->setFocus();
 }
@@ -272,7 +273,8 @@ void TForm1::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   // After the drop has returned to the file manager: the add shows modal dialogs.
-  QMetaObject::invokeMethod(this, [this, paths] { AddDroppedFiles(paths); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, paths] { AddDroppedFiles(paths); }, Qt::QueuedConnection);
 }
 
 }  // namespace qv::app

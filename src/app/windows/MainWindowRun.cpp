@@ -25,11 +25,17 @@ std::string TForm1::RowState(int row) const {
   return row >= 0 && row < model_->Count() ? model_->Row(row).State.toStdString() : std::string();
 }
 
-void TForm1::SetRowState(int row, const std::string& state) { model_->SetState(row, QString::fromStdString(state)); }
+void TForm1::SetRowState(int row, const std::string& state) {
+  model_->SetState(row, QString::fromStdString(state));
+}
 
-void TForm1::SetRowTime(int row, const std::string& text) { model_->SetTime(row, QString::fromStdString(text)); }
+void TForm1::SetRowTime(int row, const std::string& text) {
+  model_->SetTime(row, QString::fromStdString(text));
+}
 
-void TForm1::SetProgress(int row, int column, std::int64_t percent) { model_->SetProgress(row, column, percent); }
+void TForm1::SetProgress(int row, int column, std::int64_t percent) {
+  model_->SetProgress(row, column, percent);
+}
 
 void TForm1::SetRowRemaining(int row, const std::string& text) {
   model_->SetRemaining(row, QString::fromStdString(text));
@@ -53,22 +59,25 @@ RunChoices TForm1::Choices() const {
   return choices;
 }
 
-AfterAllAction TForm1::AfterAll() const { return static_cast<AfterAllAction>(afterAll_->currentIndex()); }
+AfterAllAction TForm1::AfterAll() const {
+  return static_cast<AfterAllAction>(afterAll_->currentIndex());
+}
 
 void TForm1::ClearLog() { memo_->clear(); }
 
 void TForm1::AppendLog(const std::string& line) { LogLine(QString::fromStdString(line)); }
 
 void TForm1::ShowTaskError(const std::string& message) {
-  QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), QString::fromStdString(message),
-                  QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                  QString::fromStdString(message), QMessageBox::Ok, this);
   box.setObjectName("TaskErrorBox");
   box.exec();
 }
 
 bool TForm1::ConfirmStop() {
   QMessageBox box(QMessageBox::Information, QString::fromUtf8("提示信息"),
-                  QString::fromUtf8("您确实要终止目前的转换工作吗？"), QMessageBox::Ok | QMessageBox::Cancel, this);
+                  QString::fromUtf8("您确实要终止目前的转换工作吗？"),
+                  QMessageBox::Ok | QMessageBox::Cancel, this);
   box.setObjectName("StopBox");
   return box.exec() == QMessageBox::Ok;
 }

@@ -24,9 +24,9 @@ struct Row {
 };
 
 constexpr Row kFileRows[] = {
-    {"文件名：", "FileNameValue"},          {"文件格式：", "FormatNameValue"},
-    {"播放时长：", "DurationValue"},        {"文件大小：", "FileSizeValue"},
-    {"比特率：", "BitRateValue"},           {"文件格式全名：", "FormatLongNameValue"},
+    {"文件名：", "FileNameValue"},      {"文件格式：", "FormatNameValue"},
+    {"播放时长：", "DurationValue"},    {"文件大小：", "FileSizeValue"},
+    {"比特率：", "BitRateValue"},       {"文件格式全名：", "FormatLongNameValue"},
     {"文件扩展名：", "ExtensionValue"},
 };
 constexpr Row kVideoRows[] = {

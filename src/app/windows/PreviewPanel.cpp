@@ -32,8 +32,8 @@ constexpr PictureItem kPictureItems[] = {
 
 }  // namespace
 
-TPreviewPanel::TPreviewPanel(std::string executableDir, std::string dataDir, std::string settingsFile,
-                             std::string home, QWidget* parent)
+TPreviewPanel::TPreviewPanel(std::string executableDir, std::string dataDir,
+                             std::string settingsFile, std::string home, QWidget* parent)
     : QGroupBox(QString::fromUtf8("预览"), parent),
       executableDir_(std::move(executableDir)),
       settingsFile_(std::move(settingsFile)),
@@ -57,7 +57,8 @@ TPreviewPanel::TPreviewPanel(std::string executableDir, std::string dataDir, std
   surface_ = new TVideoSurface(panel_);
   panelLayout->addWidget(surface_);
   surface_->hide();  // the black panel shows while no file is open
-  surface_->SetOnExposed([this](int width, int height) { player_.HostWindowChanged(width, height); });
+  surface_->SetOnExposed(
+      [this](int width, int height) { player_.HostWindowChanged(width, height); });
   layout->addWidget(panel_);
 
   seekBar_ = new TSeekBar;
@@ -76,10 +77,12 @@ TPreviewPanel::TPreviewPanel(std::string executableDir, std::string dataDir, std
   stop_ = new TImageButton("Image5", "停止", PreviewButtonPictures(PreviewGlyph::Stop));
   sound_ = new TImageButton("Image14", "声音/静音", PreviewButtonPictures(PreviewGlyph::Sound));
   snapshot_ = new TImageButton("Image24", "捕捉快照", PreviewButtonPictures(PreviewGlyph::Camera));
-  settings_ = new TImageButton("Image26", "快照设置", PreviewButtonPictures(PreviewGlyph::Settings));
+  settings_ =
+      new TImageButton("Image26", "快照设置", PreviewButtonPictures(PreviewGlyph::Settings));
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(6);
-  for (TImageButton* b : {play_, pause_, stop_, sound_, snapshot_, settings_}) buttons->addWidget(b);
+  for (TImageButton* b : {play_, pause_, stop_, sound_, snapshot_, settings_})
+    buttons->addWidget(b);
   buttons->addStretch(1);
   layout->addLayout(buttons);
   layout->addStretch(1);
@@ -88,10 +91,11 @@ TPreviewPanel::TPreviewPanel(std::string executableDir, std::string dataDir, std
   connect(stop_, &QAbstractButton::clicked, this, &TPreviewPanel::Image5Click);
   connect(sound_, &QAbstractButton::clicked, this, &TPreviewPanel::Image14Click);
   connect(snapshot_, &QAbstractButton::clicked, this, &TPreviewPanel::Image24Click);
-  connect(settings_, &TImageButton::MouseDown, this, [this](const QPoint& global, Qt::MouseButton button) {
-    Image26Down(button == Qt::LeftButton ? &global : nullptr);
-    settings_->setDown(false);  // the menu has taken the mouse; no release comes back
-  });
+  connect(settings_, &TImageButton::MouseDown, this,
+          [this](const QPoint& global, Qt::MouseButton button) {
+            Image26Down(button == Qt::LeftButton ? &global : nullptr);
+            settings_->setDown(false);  // the menu has taken the mouse; no release comes back
+          });
   // The keyboard's way in: the menu under the button.
   connect(settings_, &QAbstractButton::clicked, this, [this] {
     if (menu_->isVisible()) return;
@@ -100,7 +104,9 @@ TPreviewPanel::TPreviewPanel(std::string executableDir, std::string dataDir, std
   });
 
   BuildMenu();
-  player_.SetOnFileOpen([this](TCustomPlayer*, std::int64_t duration, int, int, int&, int&) { FileOpened(duration); });
+  player_.SetOnFileOpen([this](TCustomPlayer*, std::int64_t duration, int, int, int&, int&) {
+    FileOpened(duration);
+  });
 }
 
 TPreviewPanel::~TPreviewPanel() {
@@ -151,7 +157,8 @@ void TPreviewPanel::DetachEvents() {
 
 void TPreviewPanel::StartPreview() {
   DetachEvents();
-  if (!player_.LibrariesLoaded() && !player_.LoadLibraries(executableDir_ + "/LibAV")) return;  // silently
+  if (!player_.LibrariesLoaded() && !player_.LoadLibraries(executableDir_ + "/LibAV"))
+    return;  // silently
   // Only a native X11 window can host the player (Qt on xcb); elsewhere the panel stays black.
   if (surface_->NativeHandle() == 0) return;
   if (player_.State() != psPause) player_.Pause();
@@ -205,7 +212,8 @@ void TPreviewPanel::Image14Click() {
 }
 
 void TPreviewPanel::ShowMute() {
-  sound_->SetPictures(PreviewButtonPictures(player_.Mute() ? PreviewGlyph::Muted : PreviewGlyph::Sound));
+  sound_->SetPictures(
+      PreviewButtonPictures(player_.Mute() ? PreviewGlyph::Muted : PreviewGlyph::Sound));
 }
 
 void TPreviewPanel::SeekBarUp() {

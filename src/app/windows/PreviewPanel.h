@@ -29,8 +29,8 @@ class TPreviewPanel : public QGroupBox {
  public:
   // executableDir holds "LibAV"; dataDir "sounds/cam.wav"; home is the user's home folder
   // (the default snapshot folder lies under it).
-  TPreviewPanel(std::string executableDir, std::string dataDir, std::string settingsFile, std::string home,
-                QWidget* parent = nullptr);
+  TPreviewPanel(std::string executableDir, std::string dataDir, std::string settingsFile,
+                std::string home, QWidget* parent = nullptr);
   ~TPreviewPanel() override;
 
   void SetDesktop(IDesktopActions& desktop) { desktop_ = &desktop; }

@@ -29,8 +29,9 @@ void DrawGlyph(QPainter& p, PreviewGlyph glyph, const QColor& ink) {
       break;
     case PreviewGlyph::Sound:
     case PreviewGlyph::Muted: {
-      const QPointF speaker[] = {{c.x() - 9, c.y() - 3}, {c.x() - 5, c.y() - 3}, {c.x(), c.y() - 8},
-                                 {c.x(), c.y() + 8},     {c.x() - 5, c.y() + 3}, {c.x() - 9, c.y() + 3}};
+      const QPointF speaker[] = {{c.x() - 9, c.y() - 3}, {c.x() - 5, c.y() - 3},
+                                 {c.x(), c.y() - 8},     {c.x(), c.y() + 8},
+                                 {c.x() - 5, c.y() + 3}, {c.x() - 9, c.y() + 3}};
       p.drawPolygon(speaker, 6);
       p.setBrush(Qt::NoBrush);
       if (glyph == PreviewGlyph::Sound) {
@@ -88,6 +89,8 @@ QPixmap Plate(PreviewGlyph glyph, bool lit) {
 
 }  // namespace
 
-ButtonPictures PreviewButtonPictures(PreviewGlyph glyph) { return {Plate(glyph, false), Plate(glyph, true)}; }
+ButtonPictures PreviewButtonPictures(PreviewGlyph glyph) {
+  return {Plate(glyph, false), Plate(glyph, true)};
+}
 
 }  // namespace qv::app

@@ -9,7 +9,8 @@
 
 namespace qv::app {
 
-void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
   const QVariant progress = index.data(FileListModel::ProgressRole);
   if (index.column() != FileListModel::ColProgress || !progress.isValid()) {
     QStyledItemDelegate::paint(painter, option, index);

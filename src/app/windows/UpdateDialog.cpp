@@ -43,9 +43,10 @@ TForm6::TForm6(TSkinManager& skins, std::string iniPath, QWidget* parent)
   setFixedSize(604, 412);
 
   auto* layout = new QVBoxLayout(this);
-  for (const char* text : {"软件更新步骤:", "1.请确认您已经连接到网上,如果您设置了防火墙,必须允许程序通过.",
-                           "2.检测软件是否有新版本,如果有点击下载按钮.",
-                           "3.软件更新可能需要30秒--几分钟,这期间请您耐心等待..."})
+  for (const char* text :
+       {"软件更新步骤:", "1.请确认您已经连接到网上,如果您设置了防火墙,必须允许程序通过.",
+        "2.检测软件是否有新版本,如果有点击下载按钮.",
+        "3.软件更新可能需要30秒--几分钟,这期间请您耐心等待..."})
     layout->addWidget(new QLabel(QString::fromUtf8(text), this));
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("StatusLabel"));

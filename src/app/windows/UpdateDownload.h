@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-
 namespace qv::app {
 
 class TUpdateDownload : public QObject {

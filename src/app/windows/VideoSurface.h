@@ -18,7 +18,9 @@ class TVideoSurface : public QWidget {
   // The X11 window id, made on first use; 0 on a platform other than xcb, which has no X11
   // window to lend the player.
   std::uintptr_t NativeHandle();
-  void SetOnExposed(std::function<void(int width, int height)> handler) { onExposed_ = std::move(handler); }
+  void SetOnExposed(std::function<void(int width, int height)> handler) {
+    onExposed_ = std::move(handler);
+  }
 
   QPaintEngine* paintEngine() const override { return nullptr; }
 

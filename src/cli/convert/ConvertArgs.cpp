@@ -10,14 +10,15 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "runtime/LogLevel.h"
 #include "runtime/LibraryEntries.h"
+#include "runtime/LogLevel.h"
 
 namespace qv::cli {
 namespace {
 
 std::optional<double> ParseNumber(const std::string& text) {
-  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
+    return std::nullopt;
   char* end = nullptr;
   errno = 0;
   const double value = std::strtod(text.c_str(), &end);
@@ -28,7 +29,8 @@ std::optional<double> ParseNumber(const std::string& text) {
 int ParseCount(const std::string& option, const std::string& text, int min) {
   const std::optional<double> value = ParseNumber(text);
   if (!value || *value != std::floor(*value) || *value < min || *value > 1e6)
-    throw std::invalid_argument(option + ": not a whole number of at least " + std::to_string(min) + ": " + text);
+    throw std::invalid_argument(option + ": not a whole number of at least " + std::to_string(min) +
+                                ": " + text);
   return static_cast<int>(*value);
 }
 
@@ -51,17 +53,23 @@ void ParseTarget(const std::string& text, TOutputOptions& o) {
       o.TargetNorm = norm;
     }
   }
-  if (type == "vcd") o.Target = 1;
-  else if (type == "svcd") o.Target = 2;
-  else if (type == "dvd") o.Target = 3;
-  else throw std::invalid_argument("--target: vcd, svcd or dvd, optionally with -pal or -ntsc, not " + text);
+  if (type == "vcd")
+    o.Target = 1;
+  else if (type == "svcd")
+    o.Target = 2;
+  else if (type == "dvd")
+    o.Target = 3;
+  else
+    throw std::invalid_argument("--target: vcd, svcd or dvd, optionally with -pal or -ntsc, not " +
+                                text);
 }
 
 // The extension a muxer name suggests for outputs named in a folder.
 std::string ExtensionOfFormat(const std::string& format) {
   if (format == "matroska") return "mkv";
   if (format == "mpegts") return "ts";
-  if (format == "mpeg" || format == "vob" || format == "dvd" || format == "svcd" || format == "vcd") return "mpg";
+  if (format == "mpeg" || format == "vob" || format == "dvd" || format == "svcd" || format == "vcd")
+    return "mpg";
   if (format == "ipod") return "m4v";
   return format;
 }
@@ -71,16 +79,18 @@ std::array<std::string, 6> ParseCut(const std::string& text) {
   std::array<std::string, 6> boxes;
   const std::size_t dash = text.find('-');
   if (dash != std::string::npos && dash > 0 && dash + 1 < text.size() &&
-      text.find_first_not_of("0123456789-") == std::string::npos && text.find('-', dash + 1) == std::string::npos &&
-      dash <= 9 && text.size() - dash - 1 <= 9) {
-    const long long range[] = {std::atoll(text.substr(0, dash).c_str()), std::atoll(text.substr(dash + 1).c_str())};
+      text.find_first_not_of("0123456789-") == std::string::npos &&
+      text.find('-', dash + 1) == std::string::npos && dash <= 9 && text.size() - dash - 1 <= 9) {
+    const long long range[] = {std::atoll(text.substr(0, dash).c_str()),
+                               std::atoll(text.substr(dash + 1).c_str())};
     for (int k = 0; k < 2; ++k) {
       boxes[3 * k] = std::to_string(range[k] / 3600);
       boxes[3 * k + 1] = std::to_string(range[k] / 60 % 60);
       boxes[3 * k + 2] = std::to_string(range[k] % 60);
     }
     for (const std::string& b : boxes)
-      if (b.size() > 6) throw std::invalid_argument("--cut: HH:MM:SS-HH:MM:SS or seconds like 5-15, not " + text);
+      if (b.size() > 6)
+        throw std::invalid_argument("--cut: HH:MM:SS-HH:MM:SS or seconds like 5-15, not " + text);
     return boxes;
   }
   std::size_t box = 0;
@@ -95,17 +105,23 @@ std::array<std::string, 6> ParseCut(const std::string& text) {
     }
   }
   for (const std::string& b : boxes) ok = ok && !b.empty() && b.size() <= 6;
-  if (!ok || box != 5) throw std::invalid_argument("--cut: HH:MM:SS-HH:MM:SS or seconds like 5-15, not " + text);
+  if (!ok || box != 5)
+    throw std::invalid_argument("--cut: HH:MM:SS-HH:MM:SS or seconds like 5-15, not " + text);
   return boxes;
 }
 
 // The options that choose an entry of the type's lists by its caption.
 constexpr std::pair<const char*, app::DialogList> kCaptionOptions[] = {
-    {"--vc", app::DialogList::VideoEncoder},   {"--vb", app::DialogList::VideoBitrate},
-    {"--fs", app::DialogList::FrameSize},      {"--fr", app::DialogList::FrameRate},
-    {"--acodec-caption", app::DialogList::AudioEncoder}, {"--ab", app::DialogList::AudioBitrate},
-    {"--ar", app::DialogList::SampleRate},     {"--aspect", app::DialogList::Aspect},
-    {"--volume", app::DialogList::Volume},     {"--channels", app::DialogList::Channels},
+    {"--vc", app::DialogList::VideoEncoder},
+    {"--vb", app::DialogList::VideoBitrate},
+    {"--fs", app::DialogList::FrameSize},
+    {"--fr", app::DialogList::FrameRate},
+    {"--acodec-caption", app::DialogList::AudioEncoder},
+    {"--ab", app::DialogList::AudioBitrate},
+    {"--ar", app::DialogList::SampleRate},
+    {"--aspect", app::DialogList::Aspect},
+    {"--volume", app::DialogList::Volume},
+    {"--channels", app::DialogList::Channels},
 };
 
 }  // namespace
@@ -143,7 +159,8 @@ std::vector<std::string> SplitWords(const std::vector<std::string>& args) {
       options = false;
     } else if (!options) {
       words.push_back(std::string(1, '\0') + arg);
-    } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos) {
+    } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0 &&
+               arg.find('=') != std::string::npos) {
       const std::size_t eq = arg.find('=');
       words.push_back(arg.substr(0, eq));
       words.push_back(arg.substr(eq + 1));
@@ -154,7 +171,8 @@ std::vector<std::string> SplitWords(const std::vector<std::string>& args) {
   return words;
 }
 
-constexpr const char* kLogLevels = "quiet, panic, fatal, error, warning, info, verbose, debug or a number";
+constexpr const char* kLogLevels =
+    "quiet, panic, fatal, error, warning, info, verbose, debug or a number";
 
 }  // namespace
 
@@ -181,7 +199,8 @@ TConvertArgs ParseConvertArgs(const std::vector<std::string>& rawArgs) {
     auto bits = [&]() {
       const std::string v = value();
       const std::optional<int> b = ParseBits(v);
-      if (!b) throw std::invalid_argument(arg + ": bits per second like 64000, 816k or 1M, not " + v);
+      if (!b)
+        throw std::invalid_argument(arg + ": bits per second like 64000, 816k or 1M, not " + v);
       return *b;
     };
     const auto caption = std::find_if(std::begin(kCaptionOptions), std::end(kCaptionOptions),
@@ -198,60 +217,98 @@ TConvertArgs ParseConvertArgs(const std::vector<std::string>& rawArgs) {
       value();
       continue;
     }
-    if (arg == "--list-types") a.ListTypes = true;
-    else if (arg == "--hflip") a.HFlip = true;
-    else if (arg == "--vflip") a.VFlip = true;
-    else if (arg == "--negate") a.Negate = true;
+    if (arg == "--list-types")
+      a.ListTypes = true;
+    else if (arg == "--hflip")
+      a.HFlip = true;
+    else if (arg == "--vflip")
+      a.VFlip = true;
+    else if (arg == "--negate")
+      a.Negate = true;
     else if (arg == "--cut") {
       a.Cut = ParseCut(value());
       a.CutGiven = true;
-    } else if (caption != std::end(kCaptionOptions) && arg != "--vb" && arg != "--ab" && arg != "--ar")
+    } else if (caption != std::end(kCaptionOptions) && arg != "--vb" && arg != "--ab" &&
+               arg != "--ar")
       throw std::invalid_argument(arg + ": only with --type");
-    else if (arg == "-h" || arg == "--help") a.Help = true;
-    else if (arg == "--version") a.Version = true;
-    else if (arg == "--list-encoders") a.ListEncoders = true;
-    else if (arg == "--json") a.Json = true;
-    else if (arg == "--list-formats") a.ListFormats = true;
-    else if (arg == "-o" || arg == "--output") a.Output = value();
-    else if (arg == "--info") a.Info = true;
-    else if (arg == "--vcodec" && (engineOption = arg, true)) o.VideoCodec = value();
-    else if (arg == "--acodec" && (engineOption = arg, true)) o.AudioCodec = value();
-    else if (arg == "--vn" && (engineOption = arg, true)) o.DisableVideo = true;
-    else if (arg == "--an" && (engineOption = arg, true)) o.DisableAudio = true;
-    else if (arg == "--size" && (engineOption = arg, true)) a.SizeText = value();
-    else if (arg == "--rate" && (engineOption = arg, true)) o.FrameRate = value();
-    else if (arg == "--vb" && (engineOption = arg, true)) o.VideoBitrate = bits();
-    else if (arg == "--ab" && (engineOption = arg, true)) o.AudioBitrate = bits();
-    else if (arg == "--ar" && (engineOption = arg, true)) o.AudioSampleRate = ParseCount(arg, value(), 1);
-    else if (arg == "--ac" && (engineOption = arg, true)) o.AudioChannels = ParseCount(arg, value(), 1);
-    else if (arg == "--start" && (engineOption = arg, true)) a.StartText = value();
-    else if (arg == "--duration" && (engineOption = arg, true)) a.DurationText = value();
-    else if (arg == "--target" && (engineOption = arg, true)) ParseTarget(value(), o);
-    else if (arg == "--format" && (engineOption = arg, true)) o.FileFormat = value();
-    else if (arg == "--ext" && (engineOption = arg, true)) a.Extension = value();
+    else if (arg == "-h" || arg == "--help")
+      a.Help = true;
+    else if (arg == "--version")
+      a.Version = true;
+    else if (arg == "--list-encoders")
+      a.ListEncoders = true;
+    else if (arg == "--json")
+      a.Json = true;
+    else if (arg == "--list-formats")
+      a.ListFormats = true;
+    else if (arg == "-o" || arg == "--output")
+      a.Output = value();
+    else if (arg == "--info")
+      a.Info = true;
+    else if (arg == "--vcodec" && (engineOption = arg, true))
+      o.VideoCodec = value();
+    else if (arg == "--acodec" && (engineOption = arg, true))
+      o.AudioCodec = value();
+    else if (arg == "--vn" && (engineOption = arg, true))
+      o.DisableVideo = true;
+    else if (arg == "--an" && (engineOption = arg, true))
+      o.DisableAudio = true;
+    else if (arg == "--size" && (engineOption = arg, true))
+      a.SizeText = value();
+    else if (arg == "--rate" && (engineOption = arg, true))
+      o.FrameRate = value();
+    else if (arg == "--vb" && (engineOption = arg, true))
+      o.VideoBitrate = bits();
+    else if (arg == "--ab" && (engineOption = arg, true))
+      o.AudioBitrate = bits();
+    else if (arg == "--ar" && (engineOption = arg, true))
+      o.AudioSampleRate = ParseCount(arg, value(), 1);
+    else if (arg == "--ac" && (engineOption = arg, true))
+      o.AudioChannels = ParseCount(arg, value(), 1);
+    else if (arg == "--start" && (engineOption = arg, true))
+      a.StartText = value();
+    else if (arg == "--duration" && (engineOption = arg, true))
+      a.DurationText = value();
+    else if (arg == "--target" && (engineOption = arg, true))
+      ParseTarget(value(), o);
+    else if (arg == "--format" && (engineOption = arg, true))
+      o.FileFormat = value();
+    else if (arg == "--ext" && (engineOption = arg, true))
+      a.Extension = value();
     else if (arg == "--set" && (engineOption = arg, true)) {
       const std::string v = value();
       if (v.find('=') == std::string::npos || v.front() == '=')
         throw std::invalid_argument("--set: name=value, not " + v);
       a.Sets.push_back(v);
-    } else if (arg == "--jobs") a.Jobs = ParseCount(arg, value(), 1);
-    else if (arg == "--priority") a.Priority = ParsePriority(value());
-    else if (arg == "--overwrite") a.Overwrite = true;
-    else if (arg == "--skip-existing") a.SkipExisting = true;
-    else if (arg == "--no-progress") a.NoProgress = true;
-    else if (arg == "--progress-json") a.ProgressJson = true;
+    } else if (arg == "--jobs")
+      a.Jobs = ParseCount(arg, value(), 1);
+    else if (arg == "--priority")
+      a.Priority = ParsePriority(value());
+    else if (arg == "--overwrite")
+      a.Overwrite = true;
+    else if (arg == "--skip-existing")
+      a.SkipExisting = true;
+    else if (arg == "--no-progress")
+      a.NoProgress = true;
+    else if (arg == "--progress-json")
+      a.ProgressJson = true;
     else if (arg == "--loglevel") {
       a.LogLevel = value();
       try {
         LibraryLevelFromName(a.LogLevel);
       } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("--loglevel: " + std::string(kLogLevels) + ", not " + a.LogLevel);
+        throw std::invalid_argument("--loglevel: " + std::string(kLogLevels) + ", not " +
+                                    a.LogLevel);
       }
-    } else if (arg.size() > 1 && arg[0] == '-') throw std::invalid_argument("unknown option " + arg);
-    else a.Inputs.push_back(arg);
+    } else if (arg.size() > 1 && arg[0] == '-')
+      throw std::invalid_argument("unknown option " + arg);
+    else
+      a.Inputs.push_back(arg);
   }
-  if (a.Json && !a.ListTypes) throw std::invalid_argument("--json: only with --list-types (see --progress-json)");
-  if (a.Overwrite && a.SkipExisting) throw std::invalid_argument("--overwrite and --skip-existing: one or the other");
+  if (a.Json && !a.ListTypes)
+    throw std::invalid_argument("--json: only with --list-types (see --progress-json)");
+  if (a.Overwrite && a.SkipExisting)
+    throw std::invalid_argument("--overwrite and --skip-existing: one or the other");
   if (a.Help || a.Version || a.ListTypes || a.ListEncoders || a.ListFormats) return a;
   if (a.Inputs.empty()) throw std::invalid_argument(a.Info ? "--info: no file" : "no input file");
   if (a.Info) return a;
@@ -259,14 +316,17 @@ TConvertArgs ParseConvertArgs(const std::vector<std::string>& rawArgs) {
     throw std::invalid_argument("--hflip, --vflip, --negate and --cut: only with --type");
   if (a.Type != 0) {
     if (!engineOption.empty())
-      throw std::invalid_argument(engineOption + ": not with --type (the type's entries are chosen by caption)");
+      throw std::invalid_argument(engineOption +
+                                  ": not with --type (the type's entries are chosen by caption)");
     return a;
   }
   if (a.Output.empty()) throw std::invalid_argument("no output: -o FILE (one input) or -o FOLDER");
-  if (o.DisableVideo && o.DisableAudio) throw std::invalid_argument("--vn and --an: nothing would be left to convert");
+  if (o.DisableVideo && o.DisableAudio)
+    throw std::invalid_argument("--vn and --an: nothing would be left to convert");
   for (std::size_t k = 0; k < a.Sets.size(); ++k) o.ExtOptions += (k ? "\n" : "") + a.Sets[k];
   if (!a.Extension.empty() && a.Extension.front() == '.') a.Extension.erase(0, 1);
-  if (a.Extension.empty()) a.Extension = o.FileFormat.empty() ? "mkv" : ExtensionOfFormat(o.FileFormat);
+  if (a.Extension.empty())
+    a.Extension = o.FileFormat.empty() ? "mkv" : ExtensionOfFormat(o.FileFormat);
   return a;
 }
 
@@ -280,8 +340,10 @@ std::string ConvertUsage() {
          "missing) and each output takes its input's name with the extension of --ext (default:\n"
          "from --format, else mkv). Options also take --name=value; -- ends the options.\n"
          "\n"
-         "  --vcodec NAME      video encoder or codec (libx264, h264, mpeg4; copy: keep the stream)\n"
-         "  --acodec NAME      audio encoder or codec (libmp3lame, mp3, aac; copy: keep the stream)\n"
+         "  --vcodec NAME      video encoder or codec (libx264, h264, mpeg4; copy: keep the "
+         "stream)\n"
+         "  --acodec NAME      audio encoder or codec (libmp3lame, mp3, aac; copy: keep the "
+         "stream)\n"
          "  --vn, --an         no video, no audio (outputs of mp3, m4a, wav, flac, ogg, wma, ac3,\n"
          "                     amr and mp2 get no video unless --vcodec asks for it)\n"
          "  --size SIZE        picture size, WxH or a name (hd720, vga, pal ...)\n"
@@ -295,7 +357,8 @@ std::string ConvertUsage() {
          "  --target T         vcd, svcd or dvd, optionally -pal or -ntsc\n"
          "  --format NAME      output container (--list-formats)\n"
          "  --ext EXT          extension of outputs named in a folder\n"
-         "  --set NAME=VALUE   any engine option for the outputs (repeatable); a refused one is an error\n"
+         "  --set NAME=VALUE   any engine option for the outputs (repeatable); a refused one is an "
+         "error\n"
          "  --jobs N           files converted at once (default 1)\n"
          "  --priority P       idle, lowest, lower or normal (default normal)\n"
          "  --overwrite        replace existing outputs (default: name(New_n).ext)\n"
@@ -328,22 +391,27 @@ void ResolveWithLibraries(TConvertArgs& a) {
   if (!a.SizeText.empty()) {
     int w = 0, h = 0;
     if (lib::av_parse_video_size(&w, &h, a.SizeText.c_str()) < 0)
-      throw std::invalid_argument("--size: WIDTHxHEIGHT or a size name (hd720, vga ...), not " + a.SizeText);
+      throw std::invalid_argument("--size: WIDTHxHEIGHT or a size name (hd720, vga ...), not " +
+                                  a.SizeText);
     o.FrameSize = std::to_string(w) + "x" + std::to_string(h);
   }
-  const std::pair<const char*, std::string*> times[] = {{"--start", &a.StartText}, {"--duration", &a.DurationText}};
+  const std::pair<const char*, std::string*> times[] = {{"--start", &a.StartText},
+                                                        {"--duration", &a.DurationText}};
   for (const auto& [option, text] : times) {
     if (text->empty()) continue;
     const std::optional<std::int64_t> t = ParseTime(*text);
     if (!t)
-      throw std::invalid_argument(std::string(option) + ": seconds (12.5, 2s, 1500ms) or HH:MM:SS[.mmm], at most " +
-                                  std::to_string(static_cast<long long>(kMaxTimeSeconds)) + " seconds, not " + *text);
+      throw std::invalid_argument(
+          std::string(option) + ": seconds (12.5, 2s, 1500ms) or HH:MM:SS[.mmm], at most " +
+          std::to_string(static_cast<long long>(kMaxTimeSeconds)) + " seconds, not " + *text);
     (text == &a.StartText ? o.StartTime : o.RecordingTime) = *t;
   }
   // A codec's name ("h264", "mp3") means the encoder the library prefers for it, as in
   // ffmpeg; an encoder's own name, "copy" and anything the engine knows otherwise stay.
   for (std::string* name : {&o.VideoCodec, &o.AudioCodec}) {
-    if (name->empty() || *name == "copy" || lib::avcodec_find_encoder_by_name(name->c_str()) != nullptr) continue;
+    if (name->empty() || *name == "copy" ||
+        lib::avcodec_find_encoder_by_name(name->c_str()) != nullptr)
+      continue;
     const AVCodecDescriptor* codec = lib::avcodec_descriptor_get_by_name(name->c_str());
     const AVCodec* encoder = codec != nullptr ? lib::avcodec_find_encoder(codec->id) : nullptr;
     if (encoder != nullptr) *name = encoder->name;
@@ -355,12 +423,15 @@ std::string EncoderListText() {
   void* it = nullptr;
   while (const AVCodec* c = lib::av_codec_iterate(&it)) {
     if (!lib::av_codec_is_encoder(c)) continue;
-    const char kind = c->type == AVMEDIA_TYPE_VIDEO ? 'V' : c->type == AVMEDIA_TYPE_AUDIO ? 'A'
-                      : c->type == AVMEDIA_TYPE_SUBTITLE ? 'S' : '.';
+    const char kind = c->type == AVMEDIA_TYPE_VIDEO      ? 'V'
+                      : c->type == AVMEDIA_TYPE_AUDIO    ? 'A'
+                      : c->type == AVMEDIA_TYPE_SUBTITLE ? 'S'
+                                                         : '.';
     const AVCodecDescriptor* d = lib::avcodec_descriptor_get(c->id);
     text += std::string(1, kind) + "  " + c->name;
     text.append(c->name && std::strlen(c->name) < 20 ? 20 - std::strlen(c->name) : 1, ' ');
-    text += std::string(d != nullptr ? d->name : "?") + "  " + (c->long_name ? c->long_name : "") + "\n";
+    text += std::string(d != nullptr ? d->name : "?") + "  " + (c->long_name ? c->long_name : "") +
+            "\n";
   }
   return "   encoder             codec  description\n" + text;
 }
@@ -397,7 +468,8 @@ bool IsAudioOnlyExtension(const std::string& fileName) {
   if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos) return false;
   std::string ext = fileName.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* e : {"mp3", "m4a", "wav", "flac", "ogg", "oga", "wma", "ac3", "amr", "mp2", "aac", "opus"})
+  for (const char* e :
+       {"mp3", "m4a", "wav", "flac", "ogg", "oga", "wma", "ac3", "amr", "mp2", "aac", "opus"})
     if (ext == e) return true;
   return false;
 }
@@ -409,6 +481,5 @@ std::string ConvertVersion() {
   return "quorvex-convert 1.0\n";
 #endif
 }
-
 
 }  // namespace qv::cli

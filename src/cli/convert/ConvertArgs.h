@@ -7,23 +7,23 @@
 #include <vector>
 
 #include "app/model/PresetTable.h"
-#include "engine/options/OptionRecords.h"
 #include "engine/job/ThreadPriority.h"
+#include "engine/options/OptionRecords.h"
 
 namespace qv::cli {
 
 struct TConvertArgs {
   std::vector<std::string> Inputs;
-  std::string Output;         // a file for one input, a folder for several
-  std::string Extension;      // of outputs named in a folder, without the dot
-  TOutputOptions Options;     // every output gets these
+  std::string Output;             // a file for one input, a folder for several
+  std::string Extension;          // of outputs named in a folder, without the dot
+  TOutputOptions Options;         // every output gets these
   std::vector<std::string> Sets;  // "name=value", the outputs' extended option text
   int Jobs = 1;
   TThreadPriority Priority = tpNormal;
   bool Overwrite = false;
   bool SkipExisting = false;  // an output that exists already is left, its task not run
   std::string LogLevel = "warning";
-  bool Info = false;          // --info: report on each input and stop
+  bool Info = false;  // --info: report on each input and stop
   bool Help = false, Version = false, ListEncoders = false, ListFormats = false;
   bool NoProgress = false;    // no progress lines (the final lines stay)
   bool ProgressJson = false;  // one JSON object per report on standard output
@@ -32,7 +32,7 @@ struct TConvertArgs {
   // --type: an output type of the application's catalogue with its default entries; 0: none.
   int Type = 0;
   bool ListTypes = false;
-  bool Json = false;  // --json: --list-types as JSON
+  bool Json = false;                                              // --json: --list-types as JSON
   std::vector<std::pair<app::DialogList, std::string>> Captions;  // entries chosen by caption
   bool HFlip = false, VFlip = false, Negate = false;
   bool CutGiven = false;

@@ -24,7 +24,6 @@
 #include "runtime/FFmpegLogger.h"
 #include "runtime/LibraryEntries.h"
 #include "runtime/LogLevel.h"
-#include "runtime/LogLevel.h"
 #include "runtime/MainThread.h"
 #include "runtime/RuntimeStartup.h"
 
@@ -68,7 +67,8 @@ void OnInterrupt(int signal) {
 std::string SpacedLogLine(std::string line) {
   if (line.size() > 1 && line[0] == '[') {
     const std::size_t close = line.find(']');
-    if (close != std::string::npos && line.find(" @ ") < close && close + 1 < line.size() && line[close + 1] != ' ')
+    if (close != std::string::npos && line.find(" @ ") < close && close + 1 < line.size() &&
+        line[close + 1] != ' ')
       line.insert(close + 1, " ");
   }
   return line;
@@ -116,8 +116,8 @@ int PrintInfo(TEncorix& encorix, const std::vector<std::string>& files) {
 // an encoder's private option (preset, crf) is then found without --vcodec, and a muxer's
 // (movflags) without --format. The engine would choose the same ones.
 void MakeDefaultsExplicit(TOutputOptions& o, const std::string& output) {
-  const AVOutputFormat* format =
-      lib::av_guess_format(o.FileFormat.empty() ? nullptr : o.FileFormat.c_str(), output.c_str(), nullptr);
+  const AVOutputFormat* format = lib::av_guess_format(
+      o.FileFormat.empty() ? nullptr : o.FileFormat.c_str(), output.c_str(), nullptr);
   if (format == nullptr) return;
   if (o.FileFormat.empty()) o.FileFormat = format->name;
   const std::pair<std::string*, AVCodecID> codecs[] = {
@@ -171,7 +171,8 @@ int Run(TConvertArgs& args) {
   std::size_t skipped = 0;
   std::mutex outMutex;  // guards the view: log lines come from any thread
   const bool quiet = args.LogLevel == "quiet" || LibraryLevelFromName(args.LogLevel) < 0;
-  TProgressView view(stderr, quiet ? TProgressMode::Quiet : ModeOf(stderr), args.ProgressJson ? stdout : nullptr);
+  TProgressView view(stderr, quiet ? TProgressMode::Quiet : ModeOf(stderr),
+                     args.ProgressJson ? stdout : nullptr);
   view.SetProgressLines(!args.NoProgress);
   // Notices arrive on threads of their own; the main loop reports them.
   std::mutex noticeMutex;
@@ -202,7 +203,10 @@ int Run(TConvertArgs& args) {
   }
   if (args.Info) return PrintInfo(encorix, args.Inputs);
   if (args.ListTypes || args.ListEncoders || args.ListFormats) {
-    std::fputs((args.ListTypes ? TypeListText(args.Json) : args.ListEncoders ? EncoderListText() : FormatListText()).c_str(),
+    std::fputs((args.ListTypes      ? TypeListText(args.Json)
+                : args.ListEncoders ? EncoderListText()
+                                    : FormatListText())
+                   .c_str(),
                stdout);
     return 0;
   }
@@ -230,7 +234,8 @@ int Run(TConvertArgs& args) {
       }
       TOutputOptions options = args.Options;
       // Sound containers carry no picture unless one was asked for.
-      if (options.VideoCodec.empty() && IsAudioOnlyExtension(outputs[i])) options.DisableVideo = true;
+      if (options.VideoCodec.empty() && IsAudioOnlyExtension(outputs[i]))
+        options.DisableVideo = true;
       if (!args.Sets.empty()) MakeDefaultsExplicit(options, outputs[i]);
       if (!encorix.SetOutputFile(index, outputs[i], &options)) {
         errors.push_back(WithName(outputs[i], encorix.LastError()));
@@ -243,11 +248,11 @@ int Run(TConvertArgs& args) {
     }
     // Like a wrong word on the command line: nothing is converted with an option left out.
     if (!refused.empty()) {
-      for (const std::string& r : refused) std::fprintf(stderr, "quorvex-convert: --set: %s\n", r.c_str());
+      for (const std::string& r : refused)
+        std::fprintf(stderr, "quorvex-convert: --set: %s\n", r.c_str());
       RemoveCreatedFolders(created);  // a usage mistake leaves nothing behind
       return 2;
     }
-
   }
   if (tasks.empty() && errors.empty()) {  // every output existed (--skip-existing)
     view.Summary(0, 0, static_cast<int>(skipped));
@@ -285,7 +290,9 @@ int Run(TConvertArgs& args) {
   InstallInterruptHandler();
   // Tasks start in list order: the first Jobs at once, then one as each ends.
   std::size_t startedCount = std::min(tasks.size(), static_cast<std::size_t>(args.Jobs));
-  auto start = [&](std::size_t i) { view.Started(static_cast<int>(i), tasks[i].Input, tasks[i].Output); };
+  auto start = [&](std::size_t i) {
+    view.Started(static_cast<int>(i), tasks[i].Input, tasks[i].Output);
+  };
   for (std::size_t i = 0; i < startedCount; ++i) start(i);
   encorix.StartTask(args.Jobs);
 
@@ -319,11 +326,13 @@ int Run(TConvertArgs& args) {
       const TTask& task = tasks[info.TaskIndex];
       const std::string state = info.ErrorOccurred ? "failed: " + info.ErrorMessage
                                 : !info.Finished   ? "stopped"
-                                : info.WarningMessage.empty() ? "done"
-                                                              : "done, with a warning: " + info.WarningMessage;
+                                : info.WarningMessage.empty()
+                                    ? "done"
+                                    : "done, with a warning: " + info.WarningMessage;
       std::lock_guard lock(outMutex);
       view.Finish(info.TaskIndex, state.substr(0, state.find(':')).substr(0, state.find(',')),
-                  "[" + std::to_string(info.TaskIndex + 1) + "] " + task.Input + " -> " + task.Output + ": " + state);
+                  "[" + std::to_string(info.TaskIndex + 1) + "] " + task.Input + " -> " +
+                      task.Output + ": " + state);
     }
   }
   encorix.ClearTasks();
@@ -343,8 +352,8 @@ int Run(TConvertArgs& args) {
   {
     // Every input is done, failed (also before its task could start, or stopped) or skipped.
     std::lock_guard lock(outMutex);
-    view.Summary(static_cast<int>(args.Inputs.size() - errors.size() - skipped), static_cast<int>(errors.size()),
-                 static_cast<int>(skipped));
+    view.Summary(static_cast<int>(args.Inputs.size() - errors.size() - skipped),
+                 static_cast<int>(errors.size()), static_cast<int>(skipped));
   }
   if (!errors.empty()) return stopping ? 128 + (gSignal.load() != 0 ? gSignal.load() : SIGINT) : 1;
   // Finished, but an output may lack what a damaged or truncated input did not hold.
@@ -372,7 +381,8 @@ int main(int argc, char** argv) {
     }
     return qv::cli::Run(args);
   } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "quorvex-convert: %s\n(quorvex-convert --help lists the options)\n", e.what());
+    std::fprintf(stderr, "quorvex-convert: %s\n(quorvex-convert --help lists the options)\n",
+                 e.what());
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quorvex-convert: %s\n", e.what());

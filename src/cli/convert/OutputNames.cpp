@@ -27,9 +27,12 @@ std::vector<std::string> OutputNames(const TConvertArgs& args) {
   std::vector<std::string> names;
   for (const std::string& input : args.Inputs) {
     const std::string candidate =
-        folder ? (fs::path(args.Output) / fs::path(input).stem()).string() + "." + args.Extension : args.Output;
+        folder ? (fs::path(args.Output) / fs::path(input).stem()).string() + "." + args.Extension
+               : args.Output;
     // Skipped: an empty name. What counts as existing is the model's rule (a dangling link too).
-    if (args.SkipExisting && app::ApplyExistingFilePolicy(candidate, app::ExistingFilePolicy::NewName, guard) != candidate &&
+    if (args.SkipExisting &&
+        app::ApplyExistingFilePolicy(candidate, app::ExistingFilePolicy::NewName, guard) !=
+            candidate &&
         !guard.IsInput(candidate) && !guard.Taken(candidate)) {
       names.emplace_back();
       continue;
@@ -45,8 +48,8 @@ std::vector<std::string> CreateOutputFolder(const TConvertArgs& args) {
   std::error_code ec;
   std::vector<std::string> created;
   if (args.Inputs.size() == 1 && NamesAFile(args.Output)) return created;
-  for (fs::path p = fs::absolute(args.Output, ec); !p.empty() && !fs::exists(fs::symlink_status(p, ec));
-       p = p.parent_path()) {
+  for (fs::path p = fs::absolute(args.Output, ec);
+       !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
     created.push_back(p.string());
     if (p == p.parent_path()) break;
   }

@@ -36,22 +36,29 @@ char32_t NextCodePoint(const std::string& text, std::size_t& i) {
 }
 
 int CodePointWidth(char32_t cp) {
-  if ((cp >= 0x300 && cp <= 0x36f) || (cp >= 0x200b && cp <= 0x200f) || (cp >= 0xfe00 && cp <= 0xfe0f)) return 0;
-  const bool wide = (cp >= 0x1100 && cp <= 0x115f) || (cp >= 0x2e80 && cp <= 0x303e) || (cp >= 0x3041 && cp <= 0x33ff) ||
-                    (cp >= 0x3400 && cp <= 0x4dbf) || (cp >= 0x4e00 && cp <= 0x9fff) || (cp >= 0xa000 && cp <= 0xa4cf) ||
-                    (cp >= 0xac00 && cp <= 0xd7a3) || (cp >= 0xf900 && cp <= 0xfaff) || (cp >= 0xfe30 && cp <= 0xfe4f) ||
-                    (cp >= 0xff00 && cp <= 0xff60) || (cp >= 0xffe0 && cp <= 0xffe6) ||
-                    (cp >= 0x1f300 && cp <= 0x1f64f) || (cp >= 0x20000 && cp <= 0x3fffd);
+  if ((cp >= 0x300 && cp <= 0x36f) || (cp >= 0x200b && cp <= 0x200f) ||
+      (cp >= 0xfe00 && cp <= 0xfe0f))
+    return 0;
+  const bool wide = (cp >= 0x1100 && cp <= 0x115f) || (cp >= 0x2e80 && cp <= 0x303e) ||
+                    (cp >= 0x3041 && cp <= 0x33ff) || (cp >= 0x3400 && cp <= 0x4dbf) ||
+                    (cp >= 0x4e00 && cp <= 0x9fff) || (cp >= 0xa000 && cp <= 0xa4cf) ||
+                    (cp >= 0xac00 && cp <= 0xd7a3) || (cp >= 0xf900 && cp <= 0xfaff) ||
+                    (cp >= 0xfe30 && cp <= 0xfe4f) || (cp >= 0xff00 && cp <= 0xff60) ||
+                    (cp >= 0xffe0 && cp <= 0xffe6) || (cp >= 0x1f300 && cp <= 0x1f64f) ||
+                    (cp >= 0x20000 && cp <= 0x3fffd);
   return wide ? 2 : 1;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
 }  // namespace
 
 TProgressMode ModeOf(std::FILE* out) {
   const char* term = std::getenv("TERM");
-  if (isatty(fileno(out)) == 0 || term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0)
+  if (isatty(fileno(out)) == 0 || term == nullptr || *term == '\0' ||
+      std::strcmp(term, "dumb") == 0)
     return TProgressMode::Lines;
   return TProgressMode::Terminal;
 }
@@ -88,8 +95,8 @@ std::string FitToColumns(const std::string& head, const std::string& name, int c
   return head + "\u2026" + name.substr(keepFrom);
 }
 
-std::vector<std::string> TProgressView::Fields(int number, const TProgressInfo& info, double fps, double speed,
-                                               double etaSeconds) {
+std::vector<std::string> TProgressView::Fields(int number, const TProgressInfo& info, double fps,
+                                               double speed, double etaSeconds) {
   std::string percent = "   ?";
   if (info.TotalDuration > 0) {
     const std::int64_t p = info.OutputTime * 100 / info.TotalDuration;
@@ -98,11 +105,14 @@ std::vector<std::string> TProgressView::Fields(int number, const TProgressInfo& 
   std::vector<std::string> fields = {Format("[%d] ", number) + percent, TimeText(info.OutputTime)};
   if (fps >= 0) fields.push_back(Format("fps %3.0f", fps));
   if (speed > 0) fields.push_back(Format("speed %.2fx", speed));
-  if (etaSeconds >= 0) fields.push_back("ETA " + TimeText(static_cast<std::int64_t>(etaSeconds) * 1000000).substr(0, 8));
+  if (etaSeconds >= 0)
+    fields.push_back("ETA " +
+                     TimeText(static_cast<std::int64_t>(etaSeconds) * 1000000).substr(0, 8));
   return fields;
 }
 
-std::string TProgressView::FitLine(const std::vector<std::string>& fields, const std::string& name, int columns) {
+std::string TProgressView::FitLine(const std::vector<std::string>& fields, const std::string& name,
+                                   int columns) {
   // Narrow terminals lose the last fields first (ETA, speed, fps, time), keeping room for
   // a readable part of the name.
   const int nameRoom = std::min(DisplayWidth(name), 16);
@@ -120,7 +130,8 @@ std::string TimeText(std::int64_t us) {
   if (us < 0) us = 0;
   const std::int64_t hundredths = us / 10000;
   return Format("%02lld:%02lld:%02lld.%02lld", static_cast<long long>(hundredths / 360000),
-                static_cast<long long>(hundredths / 6000 % 60), static_cast<long long>(hundredths / 100 % 60),
+                static_cast<long long>(hundredths / 6000 % 60),
+                static_cast<long long>(hundredths / 100 % 60),
                 static_cast<long long>(hundredths % 100));
 }
 
@@ -128,9 +139,12 @@ std::string JsonString(const std::string& text) {
   std::string json = "\"";
   for (char c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') json += std::string("\\") + c;
-    else if (u < 0x20) json += Format("\\u%04x", u);
-    else json += c;
+    if (c == '"' || c == '\\')
+      json += std::string("\\") + c;
+    else if (u < 0x20)
+      json += Format("\\u%04x", u);
+    else
+      json += c;
   }
   return json + "\"";
 }
@@ -138,7 +152,8 @@ std::string JsonString(const std::string& text) {
 std::string TProgressView::LineText(int number, const TProgressInfo& info, double fps, double speed,
                                     double etaSeconds, const std::string& name) {
   std::string text;
-  for (const std::string& field : Fields(number, info, fps, speed, etaSeconds)) text += field + "  ";
+  for (const std::string& field : Fields(number, info, fps, speed, etaSeconds))
+    text += field + "  ";
   return text + name;
 }
 
@@ -160,13 +175,15 @@ void TProgressView::Update(const TProgressInfo& info) {
   const double speed = info.Speed;
   double eta = -1;
   if (info.TotalDuration > 0 && info.OutputTime > 0 && speed > 0)
-    eta = std::max<double>(0, static_cast<double>(info.TotalDuration - info.OutputTime) / 1e6 / speed);
+    eta = std::max<double>(0,
+                           static_cast<double>(info.TotalDuration - info.OutputTime) / 1e6 / speed);
   if (json_ != nullptr) Json(info.TaskIndex, task, &info, fps, speed, "running");
   if (mode_ == TProgressMode::Quiet || !progressLines_) return;
   task.Fields = Fields(info.TaskIndex + 1, info, fps, speed, eta);
   task.Live = true;
   if (mode_ == TProgressMode::Lines) {
-    std::fprintf(out_, "%s\n", LineText(info.TaskIndex + 1, info, fps, speed, eta, task.Output).c_str());
+    std::fprintf(out_, "%s\n",
+                 LineText(info.TaskIndex + 1, info, fps, speed, eta, task.Output).c_str());
     std::fflush(out_);
     return;
   }
@@ -208,7 +225,8 @@ void TProgressView::Summary(int done, int failed, int skipped) {
   std::string text = Format("quorvex-convert: done %d, failed %d", done, failed);
   if (skipped > 0) text += Format(", skipped %d", skipped);
   text += " in " + TimeText(static_cast<std::int64_t>(wall * 1e6));
-  if (wall > 0 && media > 0) text += Format(", speed %.2fx", static_cast<double>(media) / 1e6 / wall);
+  if (wall > 0 && media > 0)
+    text += Format(", speed %.2fx", static_cast<double>(media) / 1e6 / wall);
   Message(text);
 }
 
@@ -235,10 +253,11 @@ void TProgressView::Draw() {
   std::fflush(out_);
 }
 
-void TProgressView::Json(int taskIndex, const TTask& task, const TProgressInfo* info, double fps, double speed,
-                         const std::string& state) {
-  std::string line = "{\"task\":" + (taskIndex >= 0 ? std::to_string(taskIndex + 1) : std::string("null")) +
-                     ",\"input\":" + JsonString(task.Input) + ",\"output\":" + JsonString(task.Output);
+void TProgressView::Json(int taskIndex, const TTask& task, const TProgressInfo* info, double fps,
+                         double speed, const std::string& state) {
+  std::string line =
+      "{\"task\":" + (taskIndex >= 0 ? std::to_string(taskIndex + 1) : std::string("null")) +
+      ",\"input\":" + JsonString(task.Input) + ",\"output\":" + JsonString(task.Output);
   if (info != nullptr) {
     const double percent = info->TotalDuration > 0
                                ? std::min(100.0, 100.0 * static_cast<double>(info->OutputTime) /

@@ -39,12 +39,13 @@ class TProgressView {
 
   // "[1]  50%  00:00:01.50  fps  25  speed 2.50x  ETA 00:00:01  a.avi"; fps < 0 and
   // speed <= 0 leave their fields out, an unknown total gives "?" and no ETA.
-  static std::string LineText(int number, const TProgressInfo& info, double fps, double speed, double etaSeconds,
-                              const std::string& name);
-  static std::vector<std::string> Fields(int number, const TProgressInfo& info, double fps, double speed,
-                                         double etaSeconds);
+  static std::string LineText(int number, const TProgressInfo& info, double fps, double speed,
+                              double etaSeconds, const std::string& name);
+  static std::vector<std::string> Fields(int number, const TProgressInfo& info, double fps,
+                                         double speed, double etaSeconds);
   // The fields and the name within `columns`: the last fields go first, then the name is cut.
-  static std::string FitLine(const std::vector<std::string>& fields, const std::string& name, int columns);
+  static std::string FitLine(const std::vector<std::string>& fields, const std::string& name,
+                             int columns);
 
   // --no-progress: results and the summary only.
   void SetProgressLines(bool on) { progressLines_ = on; }
@@ -81,7 +82,7 @@ class TProgressView {
   bool progressLines_ = true;
   std::map<int, TTask> tasks_;  // by index
   std::chrono::steady_clock::time_point runStart_ = std::chrono::steady_clock::now();
-  int drawn_ = 0;               // lines of the live block on screen
+  int drawn_ = 0;  // lines of the live block on screen
 };
 
 // "HH:MM:SS.hh" of microseconds.

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "ExecutableDir.h"
@@ -23,16 +23,26 @@ using namespace qv::app;
 
 const char* OptionOf(DialogList list) {
   switch (list) {
-    case DialogList::VideoEncoder: return "--vc";
-    case DialogList::VideoBitrate: return "--vb";
-    case DialogList::FrameSize: return "--fs";
-    case DialogList::FrameRate: return "--fr";
-    case DialogList::AudioEncoder: return "--acodec-caption";
-    case DialogList::AudioBitrate: return "--ab";
-    case DialogList::SampleRate: return "--ar";
-    case DialogList::Aspect: return "--aspect";
-    case DialogList::Volume: return "--volume";
-    case DialogList::Channels: return "--channels";
+    case DialogList::VideoEncoder:
+      return "--vc";
+    case DialogList::VideoBitrate:
+      return "--vb";
+    case DialogList::FrameSize:
+      return "--fs";
+    case DialogList::FrameRate:
+      return "--fr";
+    case DialogList::AudioEncoder:
+      return "--acodec-caption";
+    case DialogList::AudioBitrate:
+      return "--ab";
+    case DialogList::SampleRate:
+      return "--ar";
+    case DialogList::Aspect:
+      return "--aspect";
+    case DialogList::Volume:
+      return "--volume";
+    case DialogList::Channels:
+      return "--channels";
   }
   return "";
 }
@@ -44,15 +54,16 @@ std::optional<double> NumberOf(std::string text, bool thousands) {
     factor = 1000;
     text.pop_back();
   }
-  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
+    return std::nullopt;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size()) return std::nullopt;
   return value * factor;
 }
 
-// The value an entry stands for: its caption up to the first space or bracket ("216 kbps(超低质量)":
-// "216", "480*272  (PSP ...)": "480*272").
+// The value an entry stands for: its caption up to the first space or bracket ("216
+// kbps(超低质量)": "216", "480*272  (PSP ...)": "480*272").
 std::string ValueOf(const std::string& caption) {
   return caption.substr(0, caption.find_first_of(" (\xef"));
 }
@@ -97,7 +108,8 @@ bool MatchesValue(DialogList list, const std::string& typed, const std::string& 
 
 // Picks the entry the user named by its caption or its value, as the dialog would (the video
 // encoder with its change rule).
-void SelectCaption(OptionsDialogState& state, int typeIndex, DialogList list, const std::string& caption) {
+void SelectCaption(OptionsDialogState& state, int typeIndex, DialogList list,
+                   const std::string& caption) {
   ComboState& combo = state.List(list);
   int position = -1;
   for (std::size_t i = 0; i < combo.Items.size() && position < 0; ++i)
@@ -105,7 +117,8 @@ void SelectCaption(OptionsDialogState& state, int typeIndex, DialogList list, co
   for (std::size_t i = 0; i < combo.Items.size() && position < 0; ++i)
     if (MatchesValue(list, caption, combo.Items[i])) position = static_cast<int>(i);
   if (position < 0 || !combo.Enabled) {
-    std::string message = Format("%s: type %d has no entry \"%s\"", OptionOf(list), typeIndex, caption.c_str());
+    std::string message =
+        Format("%s: type %d has no entry \"%s\"", OptionOf(list), typeIndex, caption.c_str());
     if (!combo.Enabled) message += " (the list is disabled for this type)";
     message += "; its entries (by caption or by value):";
     for (const std::string& item : combo.Items)
@@ -141,10 +154,12 @@ std::string TypeOutputFolder(const TConvertArgs& args) {
   return StartupOutputFolder(ini, home != nullptr ? home : "");
 }
 
-TTypeTask MakeTypeTask(const TConvertArgs& args, const std::string& input, const std::string& outputFolder,
-                       std::int64_t durationUs, const OutputNameGuard& guard) {
+TTypeTask MakeTypeTask(const TConvertArgs& args, const std::string& input,
+                       const std::string& outputFolder, std::int64_t durationUs,
+                       const OutputNameGuard& guard) {
   const OutputType* type = FindOutputType(args.Type);
-  if (type == nullptr) throw std::invalid_argument(Format("--type: no output type %d (--list-types)", args.Type));
+  if (type == nullptr)
+    throw std::invalid_argument(Format("--type: no output type %d (--list-types)", args.Type));
   const AddKind kind = args.Inputs.size() == 1 ? AddKind::SingleFile : AddKind::MultiFile;
 
   ConversionSettings settings;
@@ -153,7 +168,8 @@ TTypeTask MakeTypeTask(const TConvertArgs& args, const std::string& input, const
   settings.OutputTypeIndex = type->Index;
   OptionsDialogState state;
   ShowOptionsDialog(state, settings);
-  for (const auto& [list, caption] : args.Captions) SelectCaption(state, type->Index, list, caption);
+  for (const auto& [list, caption] : args.Captions)
+    SelectCaption(state, type->Index, list, caption);
   if (state.FiltersEnabled) {
     state.HFlip = args.HFlip;
     state.VFlip = args.VFlip;
@@ -163,24 +179,28 @@ TTypeTask MakeTypeTask(const TConvertArgs& args, const std::string& input, const
   }
   if (args.CutGiven) {
     if (kind != AddKind::SingleFile) throw std::invalid_argument("--cut: only with one input");
-    ApplyDurationProbe(state, durationUs >= 0 ? std::optional<std::int64_t>(durationUs) : std::nullopt);
+    ApplyDurationProbe(state,
+                       durationUs >= 0 ? std::optional<std::int64_t>(durationUs) : std::nullopt);
     SetClipChecked(state, true);
     state.ClipBoxes = args.Cut;
   }
   const ConfirmResult confirmed = ConfirmOptionsDialog(state, settings);
   if (!confirmed.Accepted) throw std::invalid_argument("--cut: " + confirmed.Message);
 
-  const ExistingFilePolicy policy = args.Overwrite ? ExistingFilePolicy::Overwrite : ExistingFilePolicy::NewName;
+  const ExistingFilePolicy policy =
+      args.Overwrite ? ExistingFilePolicy::Overwrite : ExistingFilePolicy::NewName;
   const std::string file = TypeOutputFile(args);
   const std::string candidate = file.empty() ? CandidateOutputName(settings, kind) : file;
   TTypeTask task;
-  if (args.SkipExisting && ApplyExistingFilePolicy(candidate, ExistingFilePolicy::NewName, guard) != candidate &&
+  if (args.SkipExisting &&
+      ApplyExistingFilePolicy(candidate, ExistingFilePolicy::NewName, guard) != candidate &&
       !guard.IsInput(candidate) && !guard.Taken(candidate))
     return task;  // skipped: no file name
   // The name the user typed is not changed behind their back: it is refused.
-  if (!file.empty() && guard.IsInput(file)) throw std::invalid_argument("the output " + file + " would replace an input");
-  const std::string name =
-      file.empty() ? ChooseOutputName(settings, kind, policy, guard) : ApplyExistingFilePolicy(file, policy, guard);
+  if (!file.empty() && guard.IsInput(file))
+    throw std::invalid_argument("the output " + file + " would replace an input");
+  const std::string name = file.empty() ? ChooseOutputName(settings, kind, policy, guard)
+                                        : ApplyExistingFilePolicy(file, policy, guard);
 
   task.Input = MakeInputOptions(settings, kind);
   task.Output = MakeOutputOptions(settings, name, kind);
@@ -193,16 +213,19 @@ TTypeTask MakeTypeTask(const TConvertArgs& args, const std::string& input, const
 
 void CheckTypeEntries(const TConvertArgs& args) {
   const OutputType* type = FindOutputType(args.Type);
-  if (type == nullptr) throw std::invalid_argument(Format("--type: no output type %d (--list-types)", args.Type));
+  if (type == nullptr)
+    throw std::invalid_argument(Format("--type: no output type %d (--list-types)", args.Type));
   ConversionSettings settings;
   settings.SourceFile = args.Inputs.empty() ? std::string() : args.Inputs.front();
   settings.OutputTypeIndex = type->Index;
   OptionsDialogState state;
   ShowOptionsDialog(state, settings);
-  for (const auto& [list, caption] : args.Captions) SelectCaption(state, type->Index, list, caption);
+  for (const auto& [list, caption] : args.Captions)
+    SelectCaption(state, type->Index, list, caption);
   if (!state.FiltersEnabled && (args.HFlip || args.VFlip || args.Negate))
     throw std::invalid_argument(Format("type %d takes no picture filters", type->Index));
-  if (args.CutGiven && args.Inputs.size() != 1) throw std::invalid_argument("--cut: only with one input");
+  if (args.CutGiven && args.Inputs.size() != 1)
+    throw std::invalid_argument("--cut: only with one input");
 }
 
 namespace {
@@ -232,7 +255,8 @@ TTypeDefaults DefaultsOf(const OutputType& type) {
   d.AudioBitrate = ValueOf(text(DialogList::AudioBitrate));
   d.SampleRate = ValueOf(text(DialogList::SampleRate));
   if (ConfirmOptionsDialog(state, settings).Accepted) {
-    const TOutputOptions o = MakeOutputOptions(settings, "clip" + std::string(type.FileExt), AddKind::SingleFile);
+    const TOutputOptions o =
+        MakeOutputOptions(settings, "clip" + std::string(type.FileExt), AddKind::SingleFile);
     d.VideoCodec = o.VideoCodec;
     d.AudioCodec = o.AudioCodec;
   }
@@ -243,8 +267,10 @@ std::string JsonText(const std::string& text) {
   std::string json = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') json += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) json += Format("\\u%04x", static_cast<unsigned char>(c));
-    else json += c;
+    if (static_cast<unsigned char>(c) < 0x20)
+      json += Format("\\u%04x", static_cast<unsigned char>(c));
+    else
+      json += c;
   }
   return json + "\"";
 }
@@ -260,13 +286,21 @@ std::string TypeListText(bool json) {
     const std::string page(OutputPages()[static_cast<std::size_t>(type.Tab)].Caption);
     if (json) {
       const std::pair<const char*, const std::string*> fields[] = {
-          {"page", &page},          {"video_encoder", &d.VideoEncoder}, {"video_codec", &d.VideoCodec},
-          {"size", &d.Size},        {"frame_rate", &d.Rate},            {"video_kbps", &d.VideoBitrate},
-          {"audio_encoder", &d.AudioEncoder}, {"audio_codec", &d.AudioCodec}, {"audio_kbps", &d.AudioBitrate},
+          {"page", &page},
+          {"video_encoder", &d.VideoEncoder},
+          {"video_codec", &d.VideoCodec},
+          {"size", &d.Size},
+          {"frame_rate", &d.Rate},
+          {"video_kbps", &d.VideoBitrate},
+          {"audio_encoder", &d.AudioEncoder},
+          {"audio_codec", &d.AudioCodec},
+          {"audio_kbps", &d.AudioBitrate},
           {"sample_rate", &d.SampleRate}};
-      text += Format(",\n  {\"index\":%d,\"extension\":", type.Index) + JsonText(std::string(type.FileExt)) +
+      text += Format(",\n  {\"index\":%d,\"extension\":", type.Index) +
+              JsonText(std::string(type.FileExt)) +
               ",\"caption\":" + JsonText(std::string(type.Caption));
-      for (const auto& [key, value] : fields) text += std::string(",\"") + key + "\":" + JsonText(*value);
+      for (const auto& [key, value] : fields)
+        text += std::string(",\"") + key + "\":" + JsonText(*value);
       text += std::string(",\"available\":") + (availability.Available ? "true" : "false");
       if (!availability.Available) text += ",\"reason\":" + JsonText(availability.Reason);
       text += "}";
@@ -276,19 +310,22 @@ std::string TypeListText(bool json) {
       tab = type.Tab;
       text += "\n" + page + ":\n";
     }
-    text += Format("  %3d  %-8s %s", type.Index, std::string(type.FileExt).c_str(), std::string(type.Caption).c_str());
+    text += Format("  %3d  %-8s %s", type.Index, std::string(type.FileExt).c_str(),
+                   std::string(type.Caption).c_str());
     text += availability.Available ? "\n" : "  [unavailable: " + availability.Reason + "]\n";
     std::string video, audio;
     if (!d.VideoEncoder.empty()) {
       video = d.VideoEncoder + (d.VideoCodec.empty() ? "" : " (" + d.VideoCodec + ")");
-      for (const std::string& part : {d.Size, d.Rate.empty() ? d.Rate : d.Rate + " fps",
-                                      d.VideoBitrate.empty() ? d.VideoBitrate : d.VideoBitrate + " kbps"})
+      for (const std::string& part :
+           {d.Size, d.Rate.empty() ? d.Rate : d.Rate + " fps",
+            d.VideoBitrate.empty() ? d.VideoBitrate : d.VideoBitrate + " kbps"})
         if (!part.empty()) video += ", " + part;
     }
     if (!d.AudioEncoder.empty()) {
       audio = d.AudioEncoder + (d.AudioCodec.empty() ? "" : " (" + d.AudioCodec + ")");
-      for (const std::string& part : {d.AudioBitrate.empty() ? d.AudioBitrate : d.AudioBitrate + " kbps",
-                                      d.SampleRate.empty() ? d.SampleRate : d.SampleRate + " Hz"})
+      for (const std::string& part :
+           {d.AudioBitrate.empty() ? d.AudioBitrate : d.AudioBitrate + " kbps",
+            d.SampleRate.empty() ? d.SampleRate : d.SampleRate + " Hz"})
         if (!part.empty()) audio += ", " + part;
     }
     if (!video.empty()) text += "                 video: " + video + "\n";

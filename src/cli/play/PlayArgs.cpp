@@ -51,12 +51,14 @@ TPlayArgs ParsePlayArgs(const std::vector<std::string>& args) {
       a.Paused = true;
     } else if (o == "--seek") {
       a.SeekSeconds = Number(o, value());
-      if (a.SeekSeconds < 0) throw std::invalid_argument("--seek takes a position of 0 seconds or more");
+      if (a.SeekSeconds < 0)
+        throw std::invalid_argument("--seek takes a position of 0 seconds or more");
     } else if (o == "--mute") {
       a.Mute = true;
     } else if (o == "--volume") {
       const double v = Number(o, value());
-      if (v < 0 || v > 128 || v != static_cast<int>(v)) throw std::invalid_argument("--volume takes 0 to 128");
+      if (v < 0 || v > 128 || v != static_cast<int>(v))
+        throw std::invalid_argument("--volume takes 0 to 128");
       a.Volume = static_cast<int>(v);
     } else if (o == "--nodisp") {
       a.NoDisplay = true;

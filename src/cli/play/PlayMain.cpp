@@ -81,7 +81,8 @@ int Run(const TPlayArgs& args) {
   }
   const AVFormatContext* ic = player.Probe().Context();
   const std::int64_t duration = ic && ic->duration != AV_NOPTS_VALUE ? ic->duration : -1;
-  if (args.SeekSeconds > 0) player.Seek(0, true, static_cast<std::int64_t>(args.SeekSeconds * 1000000.0));
+  if (args.SeekSeconds > 0)
+    player.Seek(0, true, static_cast<std::int64_t>(args.SeekSeconds * 1000000.0));
 
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
   auto nextStats = std::chrono::steady_clock::now() + 500ms;
@@ -108,32 +109,46 @@ int Run(const TPlayArgs& args) {
         continue;
       }
       switch (in.Key) {
-        case SDLK_SPACE: player.TogglePause(); break;
-        case SDLK_LEFT: seekBy(-10000000); break;
-        case SDLK_RIGHT: seekBy(10000000); break;
-        case SDLK_m: player.SetMute(!player.Mute()); break;
+        case SDLK_SPACE:
+          player.TogglePause();
+          break;
+        case SDLK_LEFT:
+          seekBy(-10000000);
+          break;
+        case SDLK_RIGHT:
+          seekBy(10000000);
+          break;
+        case SDLK_m:
+          player.SetMute(!player.Mute());
+          break;
         case SDLK_q:
-        case SDLK_ESCAPE: quit = true; break;
-        default: break;
+        case SDLK_ESCAPE:
+          quit = true;
+          break;
+        default:
+          break;
       }
     }
     const TPlayerStatistics s = player.Statistics();
     dropped = s.DroppedPictures;
-    if (s.HasAudioVideoDiff && s.Position > 1000000) largestAv = std::max(largestAv, std::fabs(s.AudioVideoDiff));
+    if (s.HasAudioVideoDiff && s.Position > 1000000)
+      largestAv = std::max(largestAv, std::fabs(s.AudioVideoDiff));
     if (args.Stats && std::chrono::steady_clock::now() >= nextStats) {
       nextStats += 500ms;
       std::lock_guard lock(outMutex);
       std::fprintf(stderr, "%8.2f s  A-V %7.3f  dropped %lld  aq %6d KB  vq %6d KB  sq %3d%s",
                    s.Position < 0 ? 0.0 : static_cast<double>(s.Position) / 1000000.0,
-                   s.HasAudioVideoDiff ? s.AudioVideoDiff : 0.0, static_cast<long long>(s.DroppedPictures),
-                   s.AudioQueueBytes / 1024, s.VideoQueueBytes / 1024, s.SubtitleQueuePackets,
-                   terminal ? "   \r" : "\n");
+                   s.HasAudioVideoDiff ? s.AudioVideoDiff : 0.0,
+                   static_cast<long long>(s.DroppedPictures), s.AudioQueueBytes / 1024,
+                   s.VideoQueueBytes / 1024, s.SubtitleQueuePackets, terminal ? "   \r" : "\n");
     }
   }
   player.Close(true);
   if (args.Stats) {
     std::lock_guard lock(outMutex);
-    std::fprintf(stderr, "%squorvex-play: pictures dropped %lld, largest A-V difference after the first second %.3f s\n",
+    std::fprintf(stderr,
+                 "%squorvex-play: pictures dropped %lld, largest A-V difference after the first "
+                 "second %.3f s\n",
                  terminal ? "\n" : "", static_cast<long long>(dropped), largestAv);
   }
   return gInterrupted.load() ? 130 : 0;
@@ -146,12 +161,13 @@ int main(int argc, char** argv) {
   // The user's locale decides how file names are passed to the libraries (UTF-8 names plainly).
   std::setlocale(LC_ALL, "");
   qv::TRuntimeStartup startup;
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = qv::cli::OnSignal;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   try {
-    const qv::cli::TPlayArgs args = qv::cli::ParsePlayArgs(std::vector<std::string>(argv + 1, argv + argc));
+    const qv::cli::TPlayArgs args =
+        qv::cli::ParsePlayArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (args.Help) {
       std::fputs(qv::cli::PlayUsage().c_str(), stdout);
       return 0;

@@ -8,9 +8,9 @@ namespace {
 
 // sws_getCachedContext frees the old context when it cannot reuse it.
 SwsContext* CachedScaler(SwsContextPtr& slot, int width, int height, int from, int to) {
-  slot.reset(lib::sws_getCachedContext(slot.release(), width, height, static_cast<AVPixelFormat>(from), width,
-                                       height, static_cast<AVPixelFormat>(to), TBitmapContext::kScalerFlags,
-                                       nullptr, nullptr, nullptr));
+  slot.reset(lib::sws_getCachedContext(
+      slot.release(), width, height, static_cast<AVPixelFormat>(from), width, height,
+      static_cast<AVPixelFormat>(to), TBitmapContext::kScalerFlags, nullptr, nullptr, nullptr));
   return slot.get();
 }
 
@@ -25,8 +25,8 @@ TFrameHookPicture PictureOf(const AVFrame* frame) {
   return picture;
 }
 
-bool ConvertToBitmap(TBitmapContext& context, const TFrameHookPicture& picture, int pixFmt, int width,
-                     int height) {
+bool ConvertToBitmap(TBitmapContext& context, const TFrameHookPicture& picture, int pixFmt,
+                     int width, int height) {
   if (width <= 0 || height <= 0) return false;
   context.HasBitmap = true;
   context.Bitmap.SetSize(width, height);
@@ -38,10 +38,11 @@ bool ConvertToBitmap(TBitmapContext& context, const TFrameHookPicture& picture, 
     if (size < 0) return false;
     if (context.Buffer.size() < static_cast<std::size_t>(size)) context.Buffer.resize(size);
     context.BufferPicture = {};
-    if (lib::av_image_fill_arrays(context.BufferPicture.data, context.BufferPicture.linesize, context.Buffer.data(),
-                                  AV_PIX_FMT_BGR24, width, height, 1) < 0)
+    if (lib::av_image_fill_arrays(context.BufferPicture.data, context.BufferPicture.linesize,
+                                  context.Buffer.data(), AV_PIX_FMT_BGR24, width, height, 1) < 0)
       return false;
-    SwsContext* sws = CachedScaler(context.ToRgb, width, height, pixFmt, TBitmapContext::kWorkPixFmt);
+    SwsContext* sws =
+        CachedScaler(context.ToRgb, width, height, pixFmt, TBitmapContext::kWorkPixFmt);
     if (sws == nullptr) return false;
     lib::sws_scale(sws, picture.data, picture.linesize, 0, height, context.BufferPicture.data,
                    context.BufferPicture.linesize);
@@ -52,22 +53,27 @@ bool ConvertToBitmap(TBitmapContext& context, const TFrameHookPicture& picture, 
     context.LastWasBuffer = false;
   }
 
-  const std::size_t row = std::min<std::size_t>(context.LastConverted.linesize[0], context.Bitmap.Stride());
+  const std::size_t row =
+      std::min<std::size_t>(context.LastConverted.linesize[0], context.Bitmap.Stride());
   for (int y = 0; y < height; ++y)
     std::memcpy(context.Bitmap.ScanLine(y),
-                context.LastConverted.data[0] + static_cast<std::ptrdiff_t>(y) * context.LastConverted.linesize[0], row);
+                context.LastConverted.data[0] +
+                    static_cast<std::ptrdiff_t>(y) * context.LastConverted.linesize[0],
+                row);
   return true;
 }
 
-bool WriteBackBitmap(TBitmapContext& context, const TFrameHookPicture& picture, int pixFmt, int width,
-                     int height) {
+bool WriteBackBitmap(TBitmapContext& context, const TFrameHookPicture& picture, int pixFmt,
+                     int width, int height) {
   const TFrameHookPicture& target = context.LastConverted;
   const std::size_t row = std::min<std::size_t>(target.linesize[0], context.Bitmap.Stride());
   for (int y = 0; y < height; ++y)
-    std::memcpy(target.data[0] + static_cast<std::ptrdiff_t>(y) * target.linesize[0], context.Bitmap.ScanLine(y), row);
+    std::memcpy(target.data[0] + static_cast<std::ptrdiff_t>(y) * target.linesize[0],
+                context.Bitmap.ScanLine(y), row);
   if (!context.LastWasBuffer) return true;
 
-  SwsContext* sws = CachedScaler(context.FromRgb, width, height, TBitmapContext::kWorkPixFmt, pixFmt);
+  SwsContext* sws =
+      CachedScaler(context.FromRgb, width, height, TBitmapContext::kWorkPixFmt, pixFmt);
   if (sws == nullptr) return false;
   lib::sws_scale(sws, target.data, target.linesize, 0, height, picture.data, picture.linesize);
   return true;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/Bitmap.h"
 #include "FrameHookAbi.h"
+#include "runtime/Bitmap.h"
 #include "runtime/LibraryPtr.h"
 
 namespace qv {
@@ -18,7 +18,7 @@ struct TBitmapContext {
   static constexpr int kScalerFlags = SWS_BICUBIC;
 
   TBitmap Bitmap;
-  bool HasBitmap = false;  // created on first use
+  bool HasBitmap = false;            // created on first use
   std::vector<std::uint8_t> Buffer;  // conversion buffer (BGR24, packed rows)
   TFrameHookPicture BufferPicture{};
   // The picture last converted: the caller's picture, or BufferPicture.
@@ -29,13 +29,13 @@ struct TBitmapContext {
 
 // Fills Context.Bitmap from the picture; false when no scaler can be made for the format.
 // The picture is only read.
-bool ConvertToBitmap(TBitmapContext& context, const TFrameHookPicture& picture, int pixFmt, int width,
-                     int height);
+bool ConvertToBitmap(TBitmapContext& context, const TFrameHookPicture& picture, int pixFmt,
+                     int width, int height);
 // Copies Context.Bitmap back into the picture last converted and, when that was the
 // conversion buffer, converts it into Picture (same size, format PixFmt); false when no
 // scaler can be made.
-bool WriteBackBitmap(TBitmapContext& context, const TFrameHookPicture& picture, int pixFmt, int width,
-                     int height);
+bool WriteBackBitmap(TBitmapContext& context, const TFrameHookPicture& picture, int pixFmt,
+                     int width, int height);
 // Frees the bitmap, the buffer and the scalers.
 void ResetBitmapContext(TBitmapContext& context);
 

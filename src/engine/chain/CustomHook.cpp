@@ -7,8 +7,9 @@
 
 namespace qv {
 
-void RunCustomHook(TBitmapContext& context, const TCustomHookCall& call, const TFrameHookPicture& picture,
-                   int pixFmt, int width, int height, int frameNumber, std::int64_t pts) {
+void RunCustomHook(TBitmapContext& context, const TCustomHookCall& call,
+                   const TFrameHookPicture& picture, int pixFmt, int width, int height,
+                   int frameNumber, std::int64_t pts) {
   bool stopHook = false;
   if (!ConvertToBitmap(context, picture, pixFmt, width, height)) {
     GetLogger().Log(call.Sender, llError, "Cannot initialize the toRGB conversion context");

@@ -20,7 +20,8 @@ struct TCustomHookCall {
 // and writes the bitmap back into Picture unless the handler cleared WriteBack. Picture must
 // be writable. Conversion failures and handler exceptions are logged at llError; a
 // conversion failure or StopHook clears the handler and the frame-hook flag.
-void RunCustomHook(TBitmapContext& context, const TCustomHookCall& call, const TFrameHookPicture& picture,
-                   int pixFmt, int width, int height, int frameNumber, std::int64_t pts);
+void RunCustomHook(TBitmapContext& context, const TCustomHookCall& call,
+                   const TFrameHookPicture& picture, int pixFmt, int width, int height,
+                   int frameNumber, std::int64_t pts);
 
 }  // namespace qv

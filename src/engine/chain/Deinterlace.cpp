@@ -21,22 +21,25 @@ bool Build(TDeinterlacer& state, const AVFrame* picture) {
   // Only formats the deinterlacer takes as they are: no silent conversion.
   graph->disable_auto_convert = AVFILTER_AUTO_CONVERT_NONE;
 
-  const std::string args = Format("video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=1/1",
-                                  picture->width, picture->height, picture->format);
+  const std::string args =
+      Format("video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=1/1", picture->width,
+             picture->height, picture->format);
   AVFilterContext* pp = nullptr;
-  if (lib::avfilter_graph_create_filter(&state.Source, lib::avfilter_get_by_name("buffer"), "src", args.c_str(),
-                                        nullptr, graph) < 0 ||
-      lib::avfilter_graph_create_filter(&pp, lib::avfilter_get_by_name("pp"), "deinterlace", "subfilters=fd",
-                                        nullptr, graph) < 0)
+  if (lib::avfilter_graph_create_filter(&state.Source, lib::avfilter_get_by_name("buffer"), "src",
+                                        args.c_str(), nullptr, graph) < 0 ||
+      lib::avfilter_graph_create_filter(&pp, lib::avfilter_get_by_name("pp"), "deinterlace",
+                                        "subfilters=fd", nullptr, graph) < 0)
     return false;
-  state.Sink = lib::avfilter_graph_alloc_filter(graph, lib::avfilter_get_by_name("buffersink"), "out");
+  state.Sink =
+      lib::avfilter_graph_alloc_filter(graph, lib::avfilter_get_by_name("buffersink"), "out");
   const int only[] = {picture->format, AV_PIX_FMT_NONE};
   if (state.Sink == nullptr ||
-      lib::av_opt_set_bin(state.Sink, "pix_fmts", reinterpret_cast<const std::uint8_t*>(only), sizeof(only[0]),
-                          AV_OPT_SEARCH_CHILDREN) < 0 ||
+      lib::av_opt_set_bin(state.Sink, "pix_fmts", reinterpret_cast<const std::uint8_t*>(only),
+                          sizeof(only[0]), AV_OPT_SEARCH_CHILDREN) < 0 ||
       lib::avfilter_init_str(state.Sink, nullptr) < 0)
     return false;
-  if (lib::avfilter_link(state.Source, 0, pp, 0) < 0 || lib::avfilter_link(pp, 0, state.Sink, 0) < 0 ||
+  if (lib::avfilter_link(state.Source, 0, pp, 0) < 0 ||
+      lib::avfilter_link(pp, 0, state.Sink, 0) < 0 ||
       lib::avfilter_graph_config(graph, nullptr) < 0)
     return false;
   if (!state.Output) state.Output.reset(lib::av_frame_alloc());
@@ -49,9 +52,11 @@ bool Build(TDeinterlacer& state, const AVFrame* picture) {
 // edges repeating the edge row. Components are interleaved per pixel, so filtering bytes down
 // a column filters each component. False for other formats.
 bool DeinterlaceBytes(const AVFrame* picture, AVFrame* out) {
-  const AVPixFmtDescriptor* desc = lib::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture->format));
+  const AVPixFmtDescriptor* desc =
+      lib::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture->format));
   if (desc == nullptr || desc->nb_components == 0 ||
-      (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)) != 0)
+      (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)) !=
+          0)
     return false;
   std::array<int, 4> step{};  // bytes per pixel of each plane; 0: no such plane
   for (int c = 0; c < desc->nb_components; ++c) {
@@ -63,19 +68,24 @@ bool DeinterlaceBytes(const AVFrame* picture, AVFrame* out) {
   for (int p = 0; p < 4 && step[p] != 0; ++p) {
     const bool chroma = !rgb && (p == 1 || p == 2);
     const int rows = chroma ? -((-picture->height) >> desc->log2_chroma_h) : picture->height;
-    const int bytes = (chroma ? -((-picture->width) >> desc->log2_chroma_w) : picture->width) * step[p];
+    const int bytes =
+        (chroma ? -((-picture->width) >> desc->log2_chroma_w) : picture->width) * step[p];
     const std::uint8_t* src = picture->data[p];
     const int stride = picture->linesize[p];
-    auto row = [&](int y) { return src + static_cast<std::ptrdiff_t>(std::clamp(y, 0, rows - 1)) * stride; };
+    auto row = [&](int y) {
+      return src + static_cast<std::ptrdiff_t>(std::clamp(y, 0, rows - 1)) * stride;
+    };
     for (int y = 0; y < rows; ++y) {
       std::uint8_t* dst = out->data[p] + static_cast<std::ptrdiff_t>(y) * out->linesize[p];
       if (y % 2 == 0) {
         std::copy_n(row(y), bytes, dst);
         continue;
       }
-      const std::uint8_t *a = row(y - 2), *b = row(y - 1), *c = row(y), *d = row(y + 1), *e = row(y + 2);
+      const std::uint8_t *a = row(y - 2), *b = row(y - 1), *c = row(y), *d = row(y + 1),
+                         *e = row(y + 2);
       for (int x = 0; x < bytes; ++x)
-        dst[x] = static_cast<std::uint8_t>(std::clamp((-a[x] + 4 * b[x] + 2 * c[x] + 4 * d[x] - e[x] + 4) >> 3, 0, 255));
+        dst[x] = static_cast<std::uint8_t>(
+            std::clamp((-a[x] + 4 * b[x] + 2 * c[x] + 4 * d[x] - e[x] + 4) >> 3, 0, 255));
     }
   }
   return true;
@@ -103,8 +113,9 @@ bool Deinterlace(TDeinterlacer& state, const AVFrame* picture, AVFrame* out) {
     state.Graph.reset();
     return false;
   }
-  lib::av_image_copy(out->data, out->linesize, const_cast<const std::uint8_t**>(result->data), result->linesize,
-                     static_cast<AVPixelFormat>(result->format), result->width, result->height);
+  lib::av_image_copy(out->data, out->linesize, const_cast<const std::uint8_t**>(result->data),
+                     result->linesize, static_cast<AVPixelFormat>(result->format), result->width,
+                     result->height);
   lib::av_frame_unref(result);
   return true;
 }

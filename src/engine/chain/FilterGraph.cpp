@@ -10,7 +10,8 @@ namespace {
 
 std::string ErrorText(int error) {
   char text[128] = {};
-  if (lib::av_strerror(error, text, sizeof(text)) < 0) return Format("Error number %d occurred", error);
+  if (lib::av_strerror(error, text, sizeof(text)) < 0)
+    return Format("Error number %d occurred", error);
   return text;
 }
 
@@ -18,8 +19,8 @@ std::string ErrorText(int error) {
 int Append(AVFilterGraph* graph, AVFilterContext** last, const char* filter, const char* name,
            const std::string& args) {
   AVFilterContext* ctx = nullptr;
-  int ret = lib::avfilter_graph_create_filter(&ctx, lib::avfilter_get_by_name(filter), name, args.c_str(), nullptr,
-                                              graph);
+  int ret = lib::avfilter_graph_create_filter(&ctx, lib::avfilter_get_by_name(filter), name,
+                                              args.c_str(), nullptr, graph);
   if (ret < 0) return ret;
   ret = lib::avfilter_link(*last, 0, ctx, 0);
   if (ret < 0) return ret;
@@ -42,18 +43,21 @@ int Build(TVideoFilterGraph& g, const TFilterGraphSetup& s) {
   if (!g.Graph) return AVERROR(ENOMEM);
   AVFilterGraph* graph = g.Graph.get();
 
-  const AVRational sar = s.SampleAspect.num > 0 && s.SampleAspect.den > 0 ? s.SampleAspect : AVRational{0, 1};
-  std::string srcArgs = Format("video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=%d/%d", s.InputWidth,
-                               s.InputHeight, s.InputPixFmt, sar.num, sar.den);
-  if (s.FrameRate.num > 0 && s.FrameRate.den > 0) srcArgs += Format(":frame_rate=%d/%d", s.FrameRate.num, s.FrameRate.den);
-  int ret = lib::avfilter_graph_create_filter(&g.Source, lib::avfilter_get_by_name("buffer"), "src", srcArgs.c_str(),
-                                              nullptr, graph);
+  const AVRational sar =
+      s.SampleAspect.num > 0 && s.SampleAspect.den > 0 ? s.SampleAspect : AVRational{0, 1};
+  std::string srcArgs = Format("video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=%d/%d",
+                               s.InputWidth, s.InputHeight, s.InputPixFmt, sar.num, sar.den);
+  if (s.FrameRate.num > 0 && s.FrameRate.den > 0)
+    srcArgs += Format(":frame_rate=%d/%d", s.FrameRate.num, s.FrameRate.den);
+  int ret = lib::avfilter_graph_create_filter(&g.Source, lib::avfilter_get_by_name("buffer"), "src",
+                                              srcArgs.c_str(), nullptr, graph);
   if (ret < 0) return ret;
-  g.Sink = lib::avfilter_graph_alloc_filter(graph, lib::avfilter_get_by_name("buffersink"), "ffmpeg_output");
+  g.Sink = lib::avfilter_graph_alloc_filter(graph, lib::avfilter_get_by_name("buffersink"),
+                                            "ffmpeg_output");
   if (g.Sink == nullptr) return AVERROR(ENOMEM);
   const int only[] = {s.EncoderPixFmt, AV_PIX_FMT_NONE};
-  ret = lib::av_opt_set_bin(g.Sink, "pix_fmts", reinterpret_cast<const std::uint8_t*>(only), sizeof(only[0]),
-                            AV_OPT_SEARCH_CHILDREN);
+  ret = lib::av_opt_set_bin(g.Sink, "pix_fmts", reinterpret_cast<const std::uint8_t*>(only),
+                            sizeof(only[0]), AV_OPT_SEARCH_CHILDREN);
   if (ret < 0) return ret;
   ret = lib::avfilter_init_str(g.Sink, nullptr);
   if (ret < 0) return ret;
@@ -63,8 +67,9 @@ int Build(TVideoFilterGraph& g, const TFilterGraphSetup& s) {
   const int croppedWidth = s.InputWidth - s.CropLeft - s.CropRight;
   const int croppedHeight = s.InputHeight - s.CropTop - s.CropBottom;
   if (s.CropActive) {
-    ret = Append(graph, &last, "crop", "crop",
-                 Format("w=%d:h=%d:x=%d:y=%d:exact=1", croppedWidth, croppedHeight, s.CropLeft, s.CropTop));
+    ret = Append(
+        graph, &last, "crop", "crop",
+        Format("w=%d:h=%d:x=%d:y=%d:exact=1", croppedWidth, croppedHeight, s.CropLeft, s.CropTop));
     if (ret < 0) return ret;
   }
   if (croppedWidth != s.EncoderWidth || croppedHeight != s.EncoderHeight) {
@@ -79,8 +84,10 @@ int Build(TVideoFilterGraph& g, const TFilterGraphSetup& s) {
     // Our last filter feeds the text's "in"; the text's "out" feeds the sink.
     AVFilterInOut* outputs = Open("in", last).release();
     AVFilterInOut* inputs = Open("out", g.Sink).release();
-    if (outputs == nullptr || inputs == nullptr) ret = AVERROR(ENOMEM);
-    else ret = lib::avfilter_graph_parse_ptr(graph, s.Filters.c_str(), &inputs, &outputs, nullptr);
+    if (outputs == nullptr || inputs == nullptr)
+      ret = AVERROR(ENOMEM);
+    else
+      ret = lib::avfilter_graph_parse_ptr(graph, s.Filters.c_str(), &inputs, &outputs, nullptr);
     lib::avfilter_inout_free(&inputs);
     lib::avfilter_inout_free(&outputs);
     if (ret < 0) return ret;
@@ -96,8 +103,8 @@ int Build(TVideoFilterGraph& g, const TFilterGraphSetup& s) {
 
 }  // namespace
 
-bool BuildFilterGraph(TVideoFilterGraph& graph, const TFilterGraphSetup& setup, int* outWidth, int* outHeight,
-                      std::string* lastError) {
+bool BuildFilterGraph(TVideoFilterGraph& graph, const TFilterGraphSetup& setup, int* outWidth,
+                      int* outHeight, std::string* lastError) {
   const int ret = Build(graph, setup);
   if (ret < 0) {
     graph = TVideoFilterGraph{};
@@ -114,7 +121,8 @@ bool PushFilterGraph(TVideoFilterGraph& graph, const AVFrame* picture, std::int6
   if (picture == nullptr) {
     // Closed at the end of the last picture, not at its start: pictures added after the end
     // (tpad) begin there.
-    if (pts == AV_NOPTS_VALUE) return lib::av_buffersrc_add_frame_flags(graph.Source, nullptr, 0) >= 0;
+    if (pts == AV_NOPTS_VALUE)
+      return lib::av_buffersrc_add_frame_flags(graph.Source, nullptr, 0) >= 0;
     return lib::av_buffersrc_close(graph.Source, pts, 0) >= 0;
   }
   FramePtr in(lib::av_frame_alloc());

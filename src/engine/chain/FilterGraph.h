@@ -31,8 +31,8 @@ struct TFilterGraphSetup {
 
 // Builds the graph. False with *LastError = the library's reason; on success the sink's
 // picture size is in *OutWidth, *OutHeight (what the encoder must take).
-bool BuildFilterGraph(TVideoFilterGraph& graph, const TFilterGraphSetup& setup, int* outWidth, int* outHeight,
-                      std::string* lastError);
+bool BuildFilterGraph(TVideoFilterGraph& graph, const TFilterGraphSetup& setup, int* outWidth,
+                      int* outHeight, std::string* lastError);
 // Feeds one picture with its pts in microseconds; the picture stays the caller's. A null
 // picture ends the stream at Pts (the end of the last picture; AV_NOPTS_VALUE unknown): the
 // graph then gives what it still holds. False when the library refuses it.

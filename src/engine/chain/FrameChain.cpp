@@ -20,14 +20,15 @@ AVFrame* PrepareWork(TFrameChainState& state, const AVFrame* decoded) {
   lib::av_frame_unref(work);
   if (!state.HookBuffer || state.HookBuffer->size < static_cast<std::size_t>(need) ||
       !lib::av_buffer_is_writable(state.HookBuffer.get())) {
-    const std::size_t size = std::max<std::size_t>(need, state.HookBuffer ? state.HookBuffer->size : 0);
+    const std::size_t size =
+        std::max<std::size_t>(need, state.HookBuffer ? state.HookBuffer->size : 0);
     state.HookBuffer.reset(lib::av_buffer_alloc(size));
     if (!state.HookBuffer) return nullptr;
   }
   work->buf[0] = lib::av_buffer_ref(state.HookBuffer.get());
   if (work->buf[0] == nullptr ||
-      lib::av_image_fill_arrays(work->data, work->linesize, state.HookBuffer->data, format, decoded->width,
-                                decoded->height, 1) < 0 ||
+      lib::av_image_fill_arrays(work->data, work->linesize, state.HookBuffer->data, format,
+                                decoded->width, decoded->height, 1) < 0 ||
       lib::av_frame_copy_props(work, decoded) < 0) {
     lib::av_frame_unref(work);
     return nullptr;
@@ -39,16 +40,19 @@ AVFrame* PrepareWork(TFrameChainState& state, const AVFrame* decoded) {
 }
 
 void CopyPicture(AVFrame* to, const AVFrame* from) {
-  lib::av_image_copy(to->data, to->linesize, const_cast<const std::uint8_t**>(from->data), from->linesize,
-                     static_cast<AVPixelFormat>(from->format), from->width, from->height);
+  lib::av_image_copy(to->data, to->linesize, const_cast<const std::uint8_t**>(from->data),
+                     from->linesize, static_cast<AVPixelFormat>(from->format), from->width,
+                     from->height);
 }
 
 }  // namespace
 
-AVFrame* EnterFrameChain(TFrameChainState& state, const TFrameChainJob& job, AVFrame* decoded, std::int64_t pts) {
+AVFrame* EnterFrameChain(TFrameChainState& state, const TFrameChainJob& job, AVFrame* decoded,
+                         std::int64_t pts) {
   ++state.FrameCounter;
   const bool customHook = job.DoCustomHook != nullptr && *job.DoCustomHook;
-  const bool frameHooks = job.UsingFrameHooks != nullptr && *job.UsingFrameHooks && !state.FrameHooks.Empty();
+  const bool frameHooks =
+      job.UsingFrameHooks != nullptr && *job.UsingFrameHooks && !state.FrameHooks.Empty();
   if (!job.Deinterlace && !customHook && !frameHooks) return decoded;
 
   AVFrame* work = PrepareWork(state, decoded);
@@ -69,8 +73,8 @@ AVFrame* EnterFrameChain(TFrameChainState& state, const TFrameChainJob& job, AVF
 
   TFrameHookPicture picture = PictureOf(work);
   if (customHook) {
-    RunCustomHook(state.HookBitmap, {job.Sender, job.DoCustomHook, job.UsingFrameHooks}, picture, work->format,
-                  work->width, work->height, state.FrameCounter, pts);
+    RunCustomHook(state.HookBitmap, {job.Sender, job.DoCustomHook, job.UsingFrameHooks}, picture,
+                  work->format, work->width, work->height, state.FrameCounter, pts);
   } else if (frameHooks) {
     state.FrameHooks.Process(picture, work->format, work->width, work->height, pts);
   }
@@ -88,9 +92,12 @@ void ResetFrameChain(TFrameChainState& state) {
 }
 
 void CheckVideoStreamCopy(bool customHook, bool usingFrameHooks, std::uint8_t previewFlags) {
-  if (customHook) throw FFmpegException("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
-  if (usingFrameHooks) throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
-  if (previewFlags != 0) throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+  if (customHook)
+    throw FFmpegException("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
+  if (usingFrameHooks)
+    throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+  if (previewFlags != 0)
+    throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
 }
 
 }  // namespace qv

@@ -8,8 +8,9 @@
 //  per decoded picture of an input video stream (pts in microseconds):
 //    AVFrame* pic = job.EnterFrameChain(decoded, pts);
 //    per encoding output stream of that input:
-//      AVFrame* p = CropAndScale(stream.Video, pic, {&job, file, index}, scalerHolder, exitOnError);
-//      with stream.Video.UseFilterGraph: PushFilterGraph(stream.Video.Filters, p, pts), then
+//      AVFrame* p = CropAndScale(stream.Video, pic, {&job, file, index}, scalerHolder,
+//      exitOnError); with stream.Video.UseFilterGraph: PushFilterGraph(stream.Video.Filters, p,
+//      pts), then
 //        encode every PullFilterGraph(stream.Video.Filters) result (pts in microseconds);
 //      else encode p unless it is null (dropped);
 //      after encoding a picture: if (job.PreviewFlags() != 0) job.PreviewPicture(picture, ptsUs);
@@ -28,9 +29,9 @@ namespace qv {
 
 // Per job; the job embeds one.
 struct TFrameChainState {
-  int FrameCounter = 0;     // pictures that entered the chain; the first is 1
-  BufferPtr HookBuffer;     // the working picture's pixels; grows, reused while we alone hold it
-  FramePtr Work;            // the working picture over HookBuffer
+  int FrameCounter = 0;  // pictures that entered the chain; the first is 1
+  BufferPtr HookBuffer;  // the working picture's pixels; grows, reused while we alone hold it
+  FramePtr Work;         // the working picture over HookBuffer
   TBitmapContext HookBitmap;
   TFrameHookList FrameHooks;
   TDeinterlacer Deinterlacer;
@@ -50,7 +51,8 @@ struct TFrameChainJob {
 // was deinterlaced and/or changed by the hooks. The result stays valid until the next call
 // (the working picture is reference-counted: whoever keeps a reference keeps its pixels).
 // Decoded is never written to.
-AVFrame* EnterFrameChain(TFrameChainState& state, const TFrameChainJob& job, AVFrame* decoded, std::int64_t pts);
+AVFrame* EnterFrameChain(TFrameChainState& state, const TFrameChainJob& job, AVFrame* decoded,
+                         std::int64_t pts);
 
 // The frame-hook list (each hook's Release in order), then the working picture and the
 // deinterlacer, then the hook bitmap context; FrameCounter := 0.

@@ -24,7 +24,9 @@ TLoadedHooks& LoadedHooks() {
   return hooks;
 }
 
-void LogLibraryError(const std::string& text) { lib::av_log(nullptr, AV_LOG_ERROR, "%s", text.c_str()); }
+void LogLibraryError(const std::string& text) {
+  lib::av_log(nullptr, AV_LOG_ERROR, "%s", text.c_str());
+}
 
 // Null with the reason logged when the library cannot be loaded.
 void* LoadModule(const std::string& name) {
@@ -100,12 +102,14 @@ std::vector<std::string> SplitFrameHookArguments(const std::string& value) {
 }
 
 void TFrameHookList::Add(const std::string& value) {
-  if (!AddHook(entries_, value)) throw FFmpegException("Failed to add video hook function: " + value);
+  if (!AddHook(entries_, value))
+    throw FFmpegException("Failed to add video hook function: " + value);
 }
 
 void TFrameHookList::Process(TFrameHookPicture& picture, int pixFmt, int width, int height,
                              std::int64_t pts) const {
-  for (const TFrameHookEntry& e : entries_) e.Process(e.Context, &picture, pixFmt, width, height, pts);
+  for (const TFrameHookEntry& e : entries_)
+    e.Process(e.Context, &picture, pixFmt, width, height, pts);
 }
 
 void TFrameHookList::Clear() {

@@ -33,7 +33,8 @@ class TFrameHookList {
   // and raise FFmpegException "Failed to add video hook function: " + Value.
   void Add(const std::string& value);
   // Every hook's Process in order.
-  void Process(TFrameHookPicture& picture, int pixFmt, int width, int height, std::int64_t pts) const;
+  void Process(TFrameHookPicture& picture, int pixFmt, int width, int height,
+               std::int64_t pts) const;
   void Clear();
   bool Empty() const { return entries_.empty(); }
   std::size_t Size() const { return entries_.size(); }

@@ -8,7 +8,8 @@ namespace qv {
 namespace {
 
 std::int64_t SteadyMicroseconds() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -27,7 +28,8 @@ std::uint8_t TPreviewer::Flags() const {
 void TPreviewer::SetFlags(std::uint8_t flags) {
   std::shared_ptr<IPreviewWindow> dropped;  // freed after unlocking
   std::lock_guard lock(PreviewLock());
-  if ((flags_ & kPreviewWindowFlag) != 0 && (flags & kPreviewWindowFlag) == 0) dropped = std::move(window_);
+  if ((flags_ & kPreviewWindowFlag) != 0 && (flags & kPreviewWindowFlag) == 0)
+    dropped = std::move(window_);
   flags_ = flags;
 }
 
@@ -48,8 +50,9 @@ bool TPreviewer::HasWindow() const {
   return window_ != nullptr;
 }
 
-void TPreviewer::Preview(TCustomFFmpeg* sender, const TPreviewBitmapEvent& handler, std::int64_t interval,
-                         const AVFrame* picture, int frameNumber, std::int64_t pts) {
+void TPreviewer::Preview(TCustomFFmpeg* sender, const TPreviewBitmapEvent& handler,
+                         std::int64_t interval, const AVFrame* picture, int frameNumber,
+                         std::int64_t pts) {
   std::uint8_t flags;
   std::shared_ptr<IPreviewWindow> window;
   TPreviewWindowFactory factory;
@@ -68,7 +71,8 @@ void TPreviewer::Preview(TCustomFFmpeg* sender, const TPreviewBitmapEvent& handl
   if (!toHandler && (flags & kPreviewWindowFlag) == 0) return;
   lastPreview_ = now;
   const std::uint8_t bit = toHandler ? kPreviewBitmapFlag : kPreviewWindowFlag;
-  if (!ConvertToBitmap(bitmap_, PictureOf(picture), picture->format, picture->width, picture->height)) {
+  if (!ConvertToBitmap(bitmap_, PictureOf(picture), picture->format, picture->width,
+                       picture->height)) {
     GetLogger().Log(sender, llError, "Cannot initialize the toRGB conversion context");
     ClearFlags(bit);
     return;

@@ -27,12 +27,18 @@ bool MakeScaler(TVideoStreamChain& chain, int flags) {
   SwsContext* sws = chain.Scaler.get();
   if (sws == nullptr) return false;
   const std::pair<const char*, std::int64_t> options[] = {
-      {"srcw", chain.ResampleWidth},   {"srch", chain.ResampleHeight}, {"src_format", chain.ResamplePixFmt},
-      {"dstw", chain.EncoderWidth},    {"dsth", chain.EncoderHeight},  {"dst_format", chain.EncoderPixFmt},
-      {"sws_flags", flags},            {"threads", 0},
+      {"srcw", chain.ResampleWidth},
+      {"srch", chain.ResampleHeight},
+      {"src_format", chain.ResamplePixFmt},
+      {"dstw", chain.EncoderWidth},
+      {"dsth", chain.EncoderHeight},
+      {"dst_format", chain.EncoderPixFmt},
+      {"sws_flags", flags},
+      {"threads", 0},
   };
   bool ok = true;
-  for (const auto& [name, value] : options) ok = ok && lib::av_opt_set_int(sws, name, value, 0) >= 0;
+  for (const auto& [name, value] : options)
+    ok = ok && lib::av_opt_set_int(sws, name, value, 0) >= 0;
   // An unusable context is not kept.
   if (!ok || lib::sws_init_context(sws, nullptr, nullptr) < 0) chain.Scaler.reset();
   return chain.Scaler != nullptr;
@@ -54,7 +60,8 @@ void RescaleBands(TVideoStreamChain& chain, const AVFrame* picture) {
 }
 
 std::string OpeningFailure(const std::string& reason) {
-  return reason.empty() ? std::string("Error opening filters!") : "Error opening filters: " + reason;
+  return reason.empty() ? std::string("Error opening filters!")
+                        : "Error opening filters: " + reason;
 }
 
 // A graph built for the old size would crop and scale a picture it was not made for.
@@ -70,27 +77,31 @@ void RebuildFilterGraph(TVideoStreamChain& chain, const AVFrame* picture) {
   g.CropRight = chain.RightBand;
   std::string reason;
   int width = 0, height = 0;
-  if (!BuildFilterGraph(chain.Filters, g, &width, &height, &reason)) throw FFmpegException(OpeningFailure(reason));
+  if (!BuildFilterGraph(chain.Filters, g, &width, &height, &reason))
+    throw FFmpegException(OpeningFailure(reason));
   if (width != chain.EncoderWidth || height != chain.EncoderHeight)
-    throw FFmpegException(OpeningFailure(Format("the filters give %dx%d for a picture of %dx%d, the encoder takes %dx%d",
-                                                width, height, picture->width, picture->height, chain.EncoderWidth,
-                                                chain.EncoderHeight)));
+    throw FFmpegException(OpeningFailure(
+        Format("the filters give %dx%d for a picture of %dx%d, the encoder takes %dx%d", width,
+               height, picture->width, picture->height, chain.EncoderWidth, chain.EncoderHeight)));
   chain.ResampleWidth = picture->width - chain.LeftBand - chain.RightBand;
   chain.ResampleHeight = picture->height - chain.TopBand - chain.BottomBand;
   chain.ResamplePixFmt = picture->format;
 }
 
-void OnSizeChange(TVideoStreamChain& chain, const AVFrame* picture, const SwsContext* scalerHolder) {
+void OnSizeChange(TVideoStreamChain& chain, const AVFrame* picture,
+                  const SwsContext* scalerHolder) {
   if (!chain.ResampleNeeded) {
     // Set up without a scaler: the encoder still wants its size, so start scaling now.
     chain.ResampleNeeded = true;
-    if (!AllocTempPicture(chain)) throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+    if (!AllocTempPicture(chain))
+      throw FFmpegException("Cannot allocate temp picture, check pix fmt");
   }
   RescaleBands(chain, picture);
   chain.ResampleWidth = picture->width - chain.LeftBand - chain.RightBand;
   chain.ResampleHeight = picture->height - chain.TopBand - chain.BottomBand;
   chain.ResamplePixFmt = picture->format;
-  if (!MakeScaler(chain, ScalerFlagsOf(scalerHolder))) throw FFmpegException("Cannot get resampling context");
+  if (!MakeScaler(chain, ScalerFlagsOf(scalerHolder)))
+    throw FFmpegException("Cannot get resampling context");
 }
 
 }  // namespace
@@ -103,13 +114,15 @@ int ScalerFlagsOf(const SwsContext* scalerHolder) {
   return static_cast<int>(flags);
 }
 
-void SetUpVideoChain(TVideoStreamChain& chain, const TVideoChainSetup& setup, AVCodecContext* encoder) {
+void SetUpVideoChain(TVideoStreamChain& chain, const TVideoChainSetup& setup,
+                     AVCodecContext* encoder) {
   chain.EncoderWidth = encoder->width;
   chain.EncoderHeight = encoder->height;
   chain.EncoderPixFmt = encoder->pix_fmt;
   const int croppedWidth = setup.InputWidth - setup.CropLeft - setup.CropRight;
   const int croppedHeight = setup.InputHeight - setup.CropTop - setup.CropBottom;
-  chain.CropActive = setup.CropTop != 0 || setup.CropBottom != 0 || setup.CropLeft != 0 || setup.CropRight != 0;
+  chain.CropActive =
+      setup.CropTop != 0 || setup.CropBottom != 0 || setup.CropLeft != 0 || setup.CropRight != 0;
   chain.ResampleNeeded = croppedWidth != encoder->width || croppedHeight != encoder->height ||
                          setup.InputPixFmt != encoder->pix_fmt;
   if (chain.CropActive) {
@@ -128,8 +141,10 @@ void SetUpVideoChain(TVideoStreamChain& chain, const TVideoChainSetup& setup, AV
   if (chain.ResampleNeeded) {
     // The graph crops and scales by itself.
     if (!chain.UseFilterGraph) {
-      if (!AllocTempPicture(chain)) throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-      if (!MakeScaler(chain, ScalerFlagsOf(setup.ScalerHolder))) throw FFmpegException("Cannot get resampling context");
+      if (!AllocTempPicture(chain))
+        throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+      if (!MakeScaler(chain, ScalerFlagsOf(setup.ScalerHolder)))
+        throw FFmpegException("Cannot get resampling context");
     }
     encoder->bits_per_raw_sample = 0;
   }
@@ -153,7 +168,8 @@ void SetUpVideoChain(TVideoStreamChain& chain, const TVideoChainSetup& setup, AV
     g.Filters = setup.VideoFilters;
     std::string reason;
     int width = 0, height = 0;
-    if (!BuildFilterGraph(chain.Filters, g, &width, &height, &reason)) throw FFmpegException(OpeningFailure(reason));
+    if (!BuildFilterGraph(chain.Filters, g, &width, &height, &reason))
+      throw FFmpegException(OpeningFailure(reason));
     chain.GraphSetup = std::move(g);
     encoder->width = chain.EncoderWidth = width;
     encoder->height = chain.EncoderHeight = height;
@@ -166,8 +182,9 @@ AVFrame* CropAndScale(TVideoStreamChain& chain, AVFrame* picture, const TPicture
       picture->height - chain.TopBand - chain.BottomBand != chain.ResampleHeight ||
       picture->format != chain.ResamplePixFmt) {
     const char* name = lib::av_get_pix_fmt_name(static_cast<AVPixelFormat>(picture->format));
-    GetLogger().Log(source.LogSender, llQuiet, "Input Stream #%d.%d frame size changed to %dx%d, %s",
-                    source.FileIndex, source.StreamIndex, picture->width, picture->height, name ? name : "none");
+    GetLogger().Log(source.LogSender, llQuiet,
+                    "Input Stream #%d.%d frame size changed to %dx%d, %s", source.FileIndex,
+                    source.StreamIndex, picture->width, picture->height, name ? name : "none");
     if (chain.UseFilterGraph) {
       RebuildFilterGraph(chain, picture);
     } else {
@@ -207,7 +224,8 @@ AVFrame* CropAndScale(TVideoStreamChain& chain, AVFrame* picture, const TPicture
     temp->format = chain.EncoderPixFmt;
     temp->width = chain.EncoderWidth;
     temp->height = chain.EncoderHeight;
-    if (lib::av_frame_get_buffer(temp, 0) < 0) throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+    if (lib::av_frame_get_buffer(temp, 0) < 0)
+      throw FFmpegException("Cannot allocate temp picture, check pix fmt");
   }
   // The frame API is the one that uses the scaler's slice threads.
   if (lib::sws_scale_frame(chain.Scaler.get(), temp, result) < 0) {

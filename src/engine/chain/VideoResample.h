@@ -42,7 +42,8 @@ struct TVideoChainSetup {
 // bits per raw sample become 0. Raises FFmpegException with "Cannot allocate temp picture,
 // check pix fmt", "Cannot get resampling context", or "Error opening filters: " + the
 // library's reason.
-void SetUpVideoChain(TVideoStreamChain& chain, const TVideoChainSetup& setup, AVCodecContext* encoder);
+void SetUpVideoChain(TVideoStreamChain& chain, const TVideoChainSetup& setup,
+                     AVCodecContext* encoder);
 
 // Where a picture comes from, for the frame-size message.
 struct TPictureSource {

@@ -47,7 +47,9 @@ TCustomFFmpeg::~TCustomFFmpeg() {
   OpenDecoders.clear();
 }
 
-bool TCustomFFmpeg::LibrariesLoaded() const { return LibraryLoader().KindsLoaded(EncoderLibraries); }
+bool TCustomFFmpeg::LibrariesLoaded() const {
+  return LibraryLoader().KindsLoaded(EncoderLibraries);
+}
 
 void TCustomFFmpeg::RequireLibraries() const {
   if (!LibrariesLoaded()) throw FFmpegException("The media libraries are not loaded");
@@ -87,7 +89,8 @@ void TCustomFFmpeg::ReleaseJob() {
     TOutputSlot& slot = outputFiles_[i];
     if (i < owners && slot.Context != nullptr) {
       AVFormatContext* ctx = slot.Context;
-      if (ctx->oformat != nullptr && (ctx->oformat->flags & AVFMT_NOFILE) == 0 && ctx->pb != nullptr)
+      if (ctx->oformat != nullptr && (ctx->oformat->flags & AVFMT_NOFILE) == 0 &&
+          ctx->pb != nullptr)
         LibraryCloseIO(&ctx->pb);
       slot.Owned.reset();
       // Only a file this job opened: one it never got to is someone else's.

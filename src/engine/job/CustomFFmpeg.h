@@ -6,8 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "FFmpegException.h"
-#include "engine/chain/FrameChain.h"
 #include "InputStream.h"
+#include "OutputStream.h"
+#include "ProgressInfo.h"
+#include "ThreadPriority.h"
+#include "engine/chain/FrameChain.h"
+#include "engine/chain/Preview.h"
+#include "engine/options/OptionHolders.h"
+#include "engine/options/PendingOptions.h"
 #include "runtime/LibraryPtr.h"
 #include "runtime/ManualResetEvent.h"
-#include "engine/options/OptionHolders.h"
-#include "OutputStream.h"
-#include "engine/options/PendingOptions.h"
-#include "ProgressInfo.h"
-#include "engine/chain/Preview.h"
-#include "ThreadPriority.h"
 
 namespace qv {
 
@@ -58,9 +58,9 @@ struct TOutputSlot {
   // The file is opened (created or truncated) only when the run starts, so that a task that
   // never runs leaves nothing on disk.
   std::string LibraryName;
-  bool NeedsFile = false;  // the muxer writes a file of its own
-  bool Opened = false;     // this job opened it for writing
-  bool Created = false;    // it did not exist before
+  bool NeedsFile = false;       // the muxer writes a file of its own
+  bool Opened = false;          // this job opened it for writing
+  bool Created = false;         // it did not exist before
   bool RemoveAfterRun = false;  // the run failed having written nothing into a file it created
 };
 
@@ -127,7 +127,9 @@ class TCustomFFmpeg {
   const AVFormatContext* InputFile(int index) const { return inputFiles_[index].get(); }
   const AVFormatContext* OutputFile(int index) const { return outputFiles_[index].Context; }
   const std::vector<std::unique_ptr<TInputStream>>& InputStreams() const { return inputStreams_; }
-  const std::vector<std::unique_ptr<TOutputStream>>& OutputStreams() const { return outputStreams_; }
+  const std::vector<std::unique_ptr<TOutputStream>>& OutputStreams() const {
+    return outputStreams_;
+  }
   // The bitstream filters handed to one stream of an output file.
   const std::vector<const AVBitStreamFilter*>& BitstreamFilters(int file, int stream) const {
     return bitstreamFilters_[file * kMaxStreams + stream];
@@ -172,7 +174,9 @@ class TCustomFFmpeg {
   void SetStartTime(std::int64_t us) { pending_.StartTime = us; }
   void SetRecordingTime(std::int64_t us);
   void SetProgramId(int id) { pending_.ProgramId = id; }
-  void SetRecordTimestamp(std::int64_t secondsSince1970) { pending_.RecordTimestamp = secondsSince1970; }
+  void SetRecordTimestamp(std::int64_t secondsSince1970) {
+    pending_.RecordTimestamp = secondsSince1970;
+  }
   void AddMetadata(const std::string& key, const std::string& value);
   void SetVideoLanguage(const std::string& lang) { pending_.VideoLanguage = lang; }
   void SetAudioLanguage(const std::string& lang) { pending_.AudioLanguage = lang; }
@@ -194,7 +198,9 @@ class TCustomFFmpeg {
   const std::vector<TStreamMap>& StreamMaps() const { return streamMaps_; }
   const std::vector<TMetaDataMap>& MetaDataMaps() const { return metaDataMaps_; }
   const std::array<int, kMaxStreams>& StreamIdMap() const { return streamIdMap_; }
-  double InputTsScale(int file, int stream) const { return inputTsScale_[file * kMaxStreams + stream]; }
+  double InputTsScale(int file, int stream) const {
+    return inputTsScale_[file * kMaxStreams + stream];
+  }
   // Bitstream filters waiting for the next video, audio and subtitle stream.
   const std::vector<const AVBitStreamFilter*>& PendingBitstreamFilters(TFrameKind kind) const;
   // Frame-hook library specifications added with "vhook", in order.
@@ -238,7 +244,9 @@ class TCustomFFmpeg {
   std::uint8_t PreviewFlags() const { return previewer_.Flags(); }
   void SetPreviewFlags(std::uint8_t flags) { previewer_.SetFlags(flags); }
   // How the job makes its preview window (on the first preview with bit 0 set).
-  void SetPreviewWindowFactory(TPreviewWindowFactory factory) { previewer_.SetWindowFactory(std::move(factory)); }
+  void SetPreviewWindowFactory(TPreviewWindowFactory factory) {
+    previewer_.SetWindowFactory(std::move(factory));
+  }
   int FrameCounter() const { return frameChain_.FrameCounter; }
   // The loop hands every decoded video picture here first (Pts: the input stream's, in
   // microseconds) and uses the result for every output of that stream (FrameChain.h).
@@ -278,17 +286,17 @@ class TCustomFFmpeg {
   std::vector<InputContextPtr> inputFiles_;
   std::vector<TFileId> inputIds_;  // what no output of the job may write over
   std::vector<std::int64_t> inputTsOffset_;
-  std::vector<double> inputTsScale_;                   // MaxFiles x kMaxStreams
-  std::vector<const AVCodec*> inputCodecs_;            // MaxFiles x kMaxStreams
+  std::vector<double> inputTsScale_;         // MaxFiles x kMaxStreams
+  std::vector<const AVCodec*> inputCodecs_;  // MaxFiles x kMaxStreams
   int inputCodecCount_ = 0;
   std::vector<TOutputSlot> outputFiles_;
-  std::vector<const AVCodec*> outputCodecs_;           // MaxFiles x kMaxStreams
+  std::vector<const AVCodec*> outputCodecs_;  // MaxFiles x kMaxStreams
   int outputCodecCount_ = 0;
-  std::vector<TStreamMap> streamMaps_;                 // up to MaxFiles x kMaxStreams
-  std::vector<TMetaDataMap> metaDataMaps_;             // up to MaxFiles
+  std::vector<TStreamMap> streamMaps_;      // up to MaxFiles x kMaxStreams
+  std::vector<TMetaDataMap> metaDataMaps_;  // up to MaxFiles
   std::array<int, kMaxStreams> streamIdMap_{};
   std::vector<std::vector<const AVBitStreamFilter*>> bitstreamFilters_;  // per output stream
-  std::vector<const AVBitStreamFilter*> pendingBsf_[3];  // video, audio, subtitle
+  std::vector<const AVBitStreamFilter*> pendingBsf_[3];                  // video, audio, subtitle
   int inputCount_ = 0;
   int outputCount_ = 0;
   std::vector<std::unique_ptr<TInputStream>> inputStreams_;    // all inputs, file order
@@ -333,7 +341,8 @@ class TCustomFFmpeg {
   void SetPass(const std::string& value);
   void NewStreamOption(AVMediaType type);
   TPendingEncoders PendingEncoderNames(const std::string& hint) const;
-  bool SetOptionDefaultFor(const std::string& name, const std::string& value, const std::string& encoderHint);
+  bool SetOptionDefaultFor(const std::string& name, const std::string& value,
+                           const std::string& encoderHint);
 
   // What a run gets of the job (RunPlan.cpp).
   TRunPlan RunPlan();
@@ -350,7 +359,8 @@ class TCustomFFmpeg {
   void ReadInputStreams(AVFormatContext* ic, int fileIndex);
   // A copy of an input's attached picture (the cover art), paired with it at run start.
   void NewCoverStream(AVFormatContext* oc, int fileIndex);
-  TOutputStream& NewStreamRecord(AVFormatContext* oc, int fileIndex, AVMediaType type, TFrameKind kind);
+  TOutputStream& NewStreamRecord(AVFormatContext* oc, int fileIndex, AVMediaType type,
+                                 TFrameKind kind);
   // The encoder by name (stored in the output codecs), else the format's guess; *id the codec.
   // With Adapter given, an encoder adapter may answer the name: null with *Adapter true.
   const AVCodec* OutputCodec(const AVFormatContext* oc, const std::string& name, AVMediaType type,
@@ -369,12 +379,13 @@ class TCustomFFmpeg {
   // Terminate, so that a job is either run or terminated without running, never both.
   mutable std::mutex runMutex_;
   std::shared_ptr<TFFmpegThread> worker_;
-  bool terminating_ = false;  // the termination step is claimed
+  bool terminating_ = false;                 // the termination step is claimed
   std::atomic<bool> pauseRequested_{false};  // set by Pause, so PausePoint needs no lock otherwise
   // Signalled while no worker thread / no termination thread runs this job.
   std::shared_ptr<TManualResetEvent> threadDone_ = std::make_shared<TManualResetEvent>(true);
   std::shared_ptr<TManualResetEvent> terminateDone_ = std::make_shared<TManualResetEvent>(true);
-  mutable std::mutex errorMutex_;  // guards errorMessage_ and warningMessage_ (read by other threads)
+  mutable std::mutex
+      errorMutex_;  // guards errorMessage_ and warningMessage_ (read by other threads)
   std::string errorMessage_;
   std::string warningMessage_;
 };

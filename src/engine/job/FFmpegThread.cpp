@@ -13,12 +13,18 @@ namespace {
 int NiceOf(TThreadPriority priority) {
   switch (priority) {
     case tpIdle:
-    case tpLowest: return 19;
-    case tpLower: return 10;
-    case tpNormal: return 0;
-    case tpHigher: return -5;
-    case tpHighest: return -10;
-    case tpTimeCritical: return -20;
+    case tpLowest:
+      return 19;
+    case tpLower:
+      return 10;
+    case tpNormal:
+      return 0;
+    case tpHigher:
+      return -5;
+    case tpHighest:
+      return -10;
+    case tpTimeCritical:
+      return -20;
   }
   return 0;
 }

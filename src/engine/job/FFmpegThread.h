@@ -16,15 +16,16 @@
 #include <string>
 #include <thread>
 
-#include "runtime/ManualResetEvent.h"
 #include "ThreadPriority.h"
+#include "runtime/ManualResetEvent.h"
 
 namespace qv {
 
 class TFFmpegThread : public std::enable_shared_from_this<TFFmpegThread> {
  public:
   // Done is reset here and set when Work has returned (or thrown).
-  TFFmpegThread(std::function<void()> work, TThreadPriority priority, std::shared_ptr<TManualResetEvent> done);
+  TFFmpegThread(std::function<void()> work, TThreadPriority priority,
+                std::shared_ptr<TManualResetEvent> done);
   TFFmpegThread(const TFFmpegThread&) = delete;
   TFFmpegThread& operator=(const TFFmpegThread&) = delete;
 

@@ -9,7 +9,9 @@
 
 namespace qv {
 
-inline bool AttachedPicture(const AVStream* st) { return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
+inline bool AttachedPicture(const AVStream* st) {
+  return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+}
 
 // How well a stream serves as the source of its kind: the most frames (the container's count
 // stands for the frames read while probing, which the library no longer shows); where that
@@ -17,9 +19,11 @@ inline bool AttachedPicture(const AVStream* st) { return (st->disposition & AV_D
 // then the highest bit rate, then the default one. Compared as a whole, greater is better.
 inline std::array<std::int64_t, 4> SourceRank(const AVStream* st) {
   const AVCodecParameters* par = st->codecpar;
-  const std::int64_t size =
-      par->codec_type == AVMEDIA_TYPE_VIDEO ? std::int64_t{par->width} * par->height : par->ch_layout.nb_channels;
-  return {st->nb_frames, size, par->bit_rate, (st->disposition & AV_DISPOSITION_DEFAULT) != 0 ? 1 : 0};
+  const std::int64_t size = par->codec_type == AVMEDIA_TYPE_VIDEO
+                                ? std::int64_t{par->width} * par->height
+                                : par->ch_layout.nb_channels;
+  return {st->nb_frames, size, par->bit_rate,
+          (st->disposition & AV_DISPOSITION_DEFAULT) != 0 ? 1 : 0};
 }
 
 struct TInputStream {

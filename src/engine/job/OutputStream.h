@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/LibraryPtr.h"
 #include "engine/chain/VideoResample.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 
 struct TOutputStream {
   // --- set when the stream is created ---
-  int FileIndex = 0;    // output slot that owns the stream's file
-  int StreamIndex = 0;  // index in that file
+  int FileIndex = 0;           // output slot that owns the stream's file
+  int StreamIndex = 0;         // index in that file
   AVStream* Stream = nullptr;  // owned by the file's format context
   // Our encoder context (also for stream copy, where it carries the pending settings the
   // copy keeps). Allocated for Codec so that its private options can be set.
@@ -22,7 +22,7 @@ struct TOutputStream {
   bool ForcedCodec = false;        // Codec was chosen by name
   bool AmrNbAdapter = false;       // encoded by TAmrNbEncoder instead of a Codec
   bool StreamCopy = false;
-  bool CoverArt = false;  // copies an input's attached picture as the file's cover
+  bool CoverArt = false;       // copies an input's attached picture as the file's cover
   bool SinglePicture = false;  // an image file without a number in its name: one picture
   // Private options of the encoder for avcodec_open2 (what the generic path kept for it).
   DictionaryPtr EncoderOptions;

@@ -51,97 +51,121 @@ const std::vector<TDerivedPreset>& Derived() {
       {"libx264-fast", "subq=6 refs=2 flags2=+bpyramid+mixed_refs+wpred+dct8x8+fastpskip", ""},
       {"libx264-fast_firstpass",
        "partitions=-parti8x8-parti4x4-partp8x8-partb8x8 me_method=dia subq=2 refs=1 trellis=0 "
-       "flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip", ""},
+       "flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip",
+       ""},
       {"libx264-faster",
        "subq=4 refs=2 flags2=+bpyramid-mixed_refs+wpred+dct8x8+fastpskip wpredp=1", ""},
       {"libx264-faster_firstpass",
        "partitions=-parti8x8-parti4x4-partp8x8-partb8x8 me_method=dia subq=2 refs=1 trellis=0 "
-       "flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip wpredp=1", ""},
+       "flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip wpredp=1",
+       ""},
       {"libx264-fastfirstpass",
        "partitions=-parti8x8-parti4x4-partp8x8-partp4x4-partb8x8 me_method=dia subq=2 refs=1 "
-       "directpred=3 trellis=0 flags2=-bpyramid-wpred-mixed_refs-dct8x8+fastpskip wpredp=2", ""},
+       "directpred=3 trellis=0 flags2=-bpyramid-wpred-mixed_refs-dct8x8+fastpskip wpredp=2",
+       ""},
       {"libx264-hq",
        "me_method=umh subq=8 b_strategy=2 refs=4 directpred=3 "
-       "flags2=+wpred+mixed_refs+dct8x8+fastpskip", ""},
+       "flags2=+wpred+mixed_refs+dct8x8+fastpskip",
+       ""},
       {"libx264-lossless_fast",
        "coder=0 partitions=-parti8x8+parti4x4+partp8x8-partp4x4-partb8x8 subq=3 "
-       "flags2=+fastpskip cqp=0 wpredp=0", "bf refs trellis"},
+       "flags2=+fastpskip cqp=0 wpredp=0",
+       "bf refs trellis"},
       {"libx264-lossless_max",
        "partitions=+parti8x8+parti4x4+partp8x8+partp4x4-partb8x8 me_method=esa subq=8 refs=16 "
-       "flags2=+mixed_refs+dct8x8+fastpskip cqp=0", "bf trellis"},
+       "flags2=+mixed_refs+dct8x8+fastpskip cqp=0",
+       "bf trellis"},
       {"libx264-lossless_medium",
        "partitions=-parti8x8+parti4x4+partp8x8+partp4x4-partb8x8 subq=5 flags2=+fastpskip cqp=0",
        "bf refs trellis"},
       {"libx264-lossless_slow",
        "partitions=+parti8x8+parti4x4+partp8x8+partp4x4-partb8x8 me_method=umh subq=6 refs=2 "
-       "flags2=+dct8x8+fastpskip cqp=0", "bf trellis"},
+       "flags2=+dct8x8+fastpskip cqp=0",
+       "bf trellis"},
       {"libx264-lossless_slower",
        "partitions=+parti8x8+parti4x4+partp8x8+partp4x4-partb8x8 me_method=umh subq=8 refs=4 "
-       "flags2=+mixed_refs+dct8x8+fastpskip cqp=0", "bf trellis"},
+       "flags2=+mixed_refs+dct8x8+fastpskip cqp=0",
+       "bf trellis"},
       {"libx264-lossless_ultrafast",
        "coder=0 partitions=-parti8x8-parti4x4-partp8x8-partp4x4-partb8x8 me_method=dia subq=0 "
-       "flags2=+fastpskip cqp=0", "bf refs trellis wpredp"},
+       "flags2=+fastpskip cqp=0",
+       "bf refs trellis wpredp"},
       {"libx264-max",
        "partitions=+parti8x8+parti4x4+partp8x8+partp4x4+partb8x8 me_method=tesa subq=10 "
        "me_range=24 b_strategy=2 refs=16 directpred=3 trellis=2 "
-       "flags2=+wpred+mixed_refs+dct8x8-fastpskip", ""},
+       "flags2=+wpred+mixed_refs+dct8x8-fastpskip",
+       ""},
       {"libx264-medium", "flags2=+bpyramid+mixed_refs+wpred+dct8x8+fastpskip", ""},
       {"libx264-medium_firstpass",
        "partitions=-parti8x8-parti4x4-partp8x8-partb8x8 me_method=dia subq=2 refs=1 trellis=0 "
-       "flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip", ""},
-      {"libx264-normal",
-       "subq=6 refs=2 directpred=3 trellis=0 flags2=+wpred+dct8x8+fastpskip", ""},
+       "flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip",
+       ""},
+      {"libx264-normal", "subq=6 refs=2 directpred=3 trellis=0 flags2=+wpred+dct8x8+fastpskip", ""},
       {"libx264-placebo",
        "partitions=+parti8x8+parti4x4+partp8x8+partp4x4+partb8x8 me_method=tesa subq=10 "
        "me_range=24 b_strategy=2 bf=16 refs=16 directpred=3 trellis=2 "
-       "flags2=+bpyramid+mixed_refs+wpred+dct8x8-fastpskip", ""},
+       "flags2=+bpyramid+mixed_refs+wpred+dct8x8-fastpskip",
+       ""},
       {"libx264-placebo_firstpass",
        "partitions=+parti8x8+parti4x4+partp8x8+partp4x4+partb8x8 me_method=tesa subq=10 "
        "me_range=24 b_strategy=2 bf=16 refs=16 directpred=3 trellis=2 "
-       "flags2=+bpyramid+mixed_refs+wpred+dct8x8-fastpskip", ""},
+       "flags2=+bpyramid+mixed_refs+wpred+dct8x8-fastpskip",
+       ""},
       {"libx264-slow",
        "me_method=umh subq=8 b_strategy=2 refs=5 directpred=3 "
-       "flags2=+bpyramid+mixed_refs+wpred+dct8x8+fastpskip", ""},
+       "flags2=+bpyramid+mixed_refs+wpred+dct8x8+fastpskip",
+       ""},
       {"libx264-slow_firstpass",
        "partitions=-parti8x8-parti4x4-partp8x8-partb8x8 me_method=dia subq=2 b_strategy=2 "
-       "refs=1 directpred=3 trellis=0 flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip", ""},
+       "refs=1 directpred=3 trellis=0 flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip",
+       ""},
       {"libx264-slower",
        "partitions=+parti8x8+parti4x4+partp8x8+partp4x4+partb8x8 me_method=umh subq=9 "
        "b_strategy=2 refs=8 directpred=3 trellis=2 "
-       "flags2=+bpyramid+mixed_refs+wpred+dct8x8+fastpskip", ""},
+       "flags2=+bpyramid+mixed_refs+wpred+dct8x8+fastpskip",
+       ""},
       {"libx264-slower_firstpass",
        "partitions=-parti8x8-parti4x4-partp8x8-partb8x8 me_method=dia subq=2 b_strategy=2 "
-       "refs=1 directpred=3 trellis=0 flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip", ""},
+       "refs=1 directpred=3 trellis=0 flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip",
+       ""},
       {"libx264-slowfirstpass",
        "subq=6 b_strategy=2 refs=1 directpred=3 trellis=0 flags2=+wpred+dct8x8+fastpskip", ""},
       {"libx264-superfast",
        "partitions=+parti8x8+parti4x4-partp8x8-partb8x8 me_method=dia subq=1 refs=1 trellis=0 "
-       "flags2=+bpyramid-mixed_refs+wpred+dct8x8+fastpskip-mbtree wpredp=0", ""},
+       "flags2=+bpyramid-mixed_refs+wpred+dct8x8+fastpskip-mbtree wpredp=0",
+       ""},
       {"libx264-superfast_firstpass",
        "partitions=-parti8x8-parti4x4-partp8x8-partb8x8 me_method=dia subq=1 refs=1 trellis=0 "
-       "flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip-mbtree wpredp=0", ""},
+       "flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip-mbtree wpredp=0",
+       ""},
       {"libx264-ultrafast",
        "coder=0 flags=-loop partitions=-parti8x8-parti4x4-partp8x8-partb8x8 me_method=dia "
        "subq=0 sc_threshold=0 b_strategy=0 bf=0 refs=1 trellis=0 "
-       "flags2=-bpyramid-mixed_refs-wpred-dct8x8+fastpskip-mbtree wpredp=0", ""},
+       "flags2=-bpyramid-mixed_refs-wpred-dct8x8+fastpskip-mbtree wpredp=0",
+       ""},
       {"libx264-ultrafast_firstpass",
        "coder=0 flags=-loop partitions=-parti8x8-parti4x4-partp8x8-partb8x8 me_method=dia "
        "subq=0 sc_threshold=0 b_strategy=0 bf=0 refs=1 trellis=0 "
-       "flags2=-bpyramid-mixed_refs-wpred-dct8x8+fastpskip-mbtree wpredp=0", ""},
+       "flags2=-bpyramid-mixed_refs-wpred-dct8x8+fastpskip-mbtree wpredp=0",
+       ""},
       {"libx264-veryfast",
        "subq=2 refs=1 trellis=0 flags2=+bpyramid-mixed_refs+wpred+dct8x8+fastpskip-mbtree "
-       "wpredp=0", ""},
+       "wpredp=0",
+       ""},
       {"libx264-veryfast_firstpass",
        "partitions=-parti8x8-parti4x4-partp8x8-partb8x8 me_method=dia subq=2 refs=1 trellis=0 "
-       "flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip-mbtree wpredp=0", ""},
+       "flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip-mbtree wpredp=0",
+       ""},
       {"libx264-veryslow",
        "partitions=+parti8x8+parti4x4+partp8x8+partp4x4+partb8x8 me_method=umh subq=10 "
        "me_range=24 b_strategy=2 bf=8 refs=16 directpred=3 trellis=2 "
-       "flags2=+bpyramid+mixed_refs+wpred+dct8x8+fastpskip", ""},
+       "flags2=+bpyramid+mixed_refs+wpred+dct8x8+fastpskip",
+       ""},
       {"libx264-veryslow_firstpass",
        "partitions=-parti8x8-parti4x4-partp8x8-partb8x8 me_method=dia subq=2 me_range=24 "
        "b_strategy=2 bf=8 refs=1 directpred=3 trellis=0 "
-       "flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip", ""},
+       "flags2=+bpyramid-mixed_refs+wpred-dct8x8+fastpskip",
+       ""},
   };
   return table;
 }

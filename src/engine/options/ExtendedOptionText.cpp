@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "engine/job/CustomFFmpeg.h"
 #include "OptionValues.h"
+#include "engine/job/CustomFFmpeg.h"
 
 namespace qv {
 namespace {
@@ -14,11 +14,13 @@ bool OneOf(const std::string& name, std::initializer_list<const char*> names) {
 }
 
 bool SkippedInInput(const std::string& name) {
-  return OneOf(name, {"newvideo", "newaudio", "newsubtitle", "apre", "vpre", "spre", "vfilters", "vf"});
+  return OneOf(name,
+               {"newvideo", "newaudio", "newsubtitle", "apre", "vpre", "spre", "vfilters", "vf"});
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
 }
 
@@ -29,7 +31,8 @@ bool HasEntry(const TOptionList& list, const std::string& name) {
 // Passes the first entry named Name to ParseOption and removes it; without one, the name's
 // default. An empty value has nothing to apply (and an empty frame size would be refused).
 void Resolve(TCustomFFmpeg& job, TOptionList& list, const std::string& name) {
-  const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == name; });
+  const auto it =
+      std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == name; });
   std::string value;
   if (it != list.end()) {
     value = it->second;
@@ -66,7 +69,8 @@ TOptionList OptionTextLines(const std::string& text) {
     if (end == std::string::npos) end = t.size();
     const std::string line = t.substr(start, end - start);
     const auto eq = line.find('=');
-    lines.emplace_back(LowerText(line.substr(0, eq)), eq == std::string::npos ? "" : line.substr(eq + 1));
+    lines.emplace_back(LowerText(line.substr(0, eq)),
+                       eq == std::string::npos ? "" : line.substr(eq + 1));
     start = end + 1;
   }
   return lines;
@@ -80,10 +84,10 @@ void ApplyInputOptionText(TCustomFFmpeg& job, const std::string& text) {
 TOptionList BuildOutputDefaultList(const TOutputOptions& options) {
   TOptionList list;
   const std::pair<const char*, const std::string*> fields[] = {
-      {"def_acodec", &options.AudioCodec},   {"def_vcodec", &options.VideoCodec},
+      {"def_acodec", &options.AudioCodec},    {"def_vcodec", &options.VideoCodec},
       {"def_scodec", &options.SubtitleCodec}, {"def_apre", &options.AudioPreset},
-      {"def_vpre", &options.VideoPreset},    {"def_spre", &options.SubtitlePreset},
-      {"def_s", &options.FrameSize},         {"def_vf", &options.VideoFilters}};
+      {"def_vpre", &options.VideoPreset},     {"def_spre", &options.SubtitlePreset},
+      {"def_s", &options.FrameSize},          {"def_vf", &options.VideoFilters}};
   for (const auto& [key, field] : fields)
     if (!field->empty()) list.emplace_back(key, *field);
   for (auto [name, value] : OptionTextLines(options.ExtOptions)) {
@@ -106,10 +110,12 @@ std::string DefaultListValue(const TOptionList& list, const std::string& name) {
 
 void ApplyOutputOptionTextFirstPass(TCustomFFmpeg& job, const std::string& text) {
   for (const auto& [name, value] : OptionTextLines(text))
-    if (!SkippedInInput(name) && !OneOf(name, {"acodec", "vcodec", "scodec", "s"})) job.ParseOption(name, value);
+    if (!SkippedInInput(name) && !OneOf(name, {"acodec", "vcodec", "scodec", "s"}))
+      job.ParseOption(name, value);
 }
 
-void ApplyOutputOptionTextSecondPass(TCustomFFmpeg& job, const std::string& text, TOptionList& list) {
+void ApplyOutputOptionTextSecondPass(TCustomFFmpeg& job, const std::string& text,
+                                     TOptionList& list) {
   for (const auto& [name, value] : OptionTextLines(text)) {
     if (name == "newaudio") {
       for (const char* n : {"acodec", "apre"}) Resolve(job, list, n);

@@ -35,6 +35,7 @@ void ApplyOutputOptionTextFirstPass(TCustomFFmpeg& job, const std::string& text)
 // Output text after the output was created: the newaudio, newvideo and newsubtitle lines,
 // each after resolving its codec, preset, size and filter from the list (entries used are
 // removed).
-void ApplyOutputOptionTextSecondPass(TCustomFFmpeg& job, const std::string& text, TOptionList& list);
+void ApplyOutputOptionTextSecondPass(TCustomFFmpeg& job, const std::string& text,
+                                     TOptionList& list);
 
 }  // namespace qv

@@ -1,9 +1,9 @@
 // The generic path: an option name the table does not know set on the option holders.
 #include <string>
 
-#include "engine/job/CustomFFmpeg.h"
 #include "LegacyVocabulary.h"
 #include "OptionValues.h"
+#include "engine/job/CustomFFmpeg.h"
 #include "runtime/FFmpegLogger.h"
 #include "runtime/StringFormat.h"
 
@@ -29,11 +29,13 @@ bool TCustomFFmpeg::SetOptionDefault(const std::string& name, int value) {
 bool TCustomFFmpeg::SetOptionDefaultFor(const std::string& name, const std::string& value,
                                         const std::string& encoderHint) {
   lastRefusal_ = Format("Invalid value \"%s\" for option \"%s\"", value.c_str(), name.c_str());
-  if (TrimText(name).empty() || TrimText(value).empty() || !holders_ || !LibrariesLoaded()) return false;
+  if (TrimText(name).empty() || TrimText(value).empty() || !holders_ || !LibrariesLoaded())
+    return false;
   const TPendingEncoders encoders = PendingEncoderNames(encoderHint);
   for (const auto& [n, v] : TranslateLegacyOption(name, value, CurrentCodecName(encoders.Video))) {
     const TOptionResult result = holders_->Set(n, v, encoders);
-    if (result == TOptionResult::NotFound) lastRefusal_ = Format("Unrecognized option \"%s\"", n.c_str());
+    if (result == TOptionResult::NotFound)
+      lastRefusal_ = Format("Unrecognized option \"%s\"", n.c_str());
     if (result != TOptionResult::Set) return false;
   }
 

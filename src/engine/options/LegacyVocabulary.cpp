@@ -10,12 +10,12 @@ namespace {
 // One legacy flag constant of a flag-set option and the option that holds it now. An empty
 // name for one sign drops that sign (its intent is the current default).
 struct TFlagToken {
-  const char* Key;       // legacy option holding the constant
-  const char* Token;     // legacy constant
-  bool X264Only;         // translated only for libx264
-  const char* OnName;    // current option for "+token"
+  const char* Key;     // legacy option holding the constant
+  const char* Token;   // legacy constant
+  bool X264Only;       // translated only for libx264
+  const char* OnName;  // current option for "+token"
   const char* OnValue;
-  const char* OffName;   // current option for "-token"
+  const char* OffName;  // current option for "-token"
   const char* OffValue;
 };
 
@@ -49,12 +49,9 @@ struct TValueRename {
 constexpr TValueRename kValueRenames[] = {
     // The legacy x264 wrapper ran EPZS as diamond and full search as exhaustive search;
     // every other legacy method fell back to hexagon.
-    {"me_method", "epzs", "me_method", "dia"},
-    {"me_method", "full", "me_method", "esa"},
-    {"me_method", "zero", "me_method", "hex"},
-    {"me_method", "log", "me_method", "hex"},
-    {"me_method", "phods", "me_method", "hex"},
-    {"me_method", "x1", "me_method", "hex"},
+    {"me_method", "epzs", "me_method", "dia"},  {"me_method", "full", "me_method", "esa"},
+    {"me_method", "zero", "me_method", "hex"},  {"me_method", "log", "me_method", "hex"},
+    {"me_method", "phods", "me_method", "hex"}, {"me_method", "x1", "me_method", "hex"},
     {"me_method", "iter", "me_method", "hex"},
 };
 

@@ -8,7 +8,8 @@
 
 namespace qv {
 
-using TOptionHandler = void (*)(TCustomFFmpeg& job, const std::string& name, const std::string& value);
+using TOptionHandler = void (*)(TCustomFFmpeg& job, const std::string& name,
+                                const std::string& value);
 
 struct TOptionEntry {
   const char* Name;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/job/FFmpegException.h"
 #include "LegacyVocabulary.h"
+#include "engine/job/FFmpegException.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
@@ -17,7 +17,8 @@ constexpr AVMediaType kHolderMedia[kHolderTypeCount] = {AVMEDIA_TYPE_VIDEO, AVME
                                                         AVMEDIA_TYPE_ATTACHMENT};
 
 void LogRejected(const std::string& name, const std::string& value) {
-  GetLogger().Log(nullptr, llError, "Invalid value \"%s\" for option \"%s\"\n", value.c_str(), name.c_str());
+  GetLogger().Log(nullptr, llError, "Invalid value \"%s\" for option \"%s\"\n", value.c_str(),
+                  name.c_str());
 }
 
 void AddOnce(std::vector<std::string>& list, const std::string& name) {
@@ -48,8 +49,8 @@ TOptionHolders::TOptionHolders(int scalerFlags) {
   }
   format_.reset(lib::avformat_alloc_context());
   if (!format_) throw FFmpegException("Could not allocate a format option holder");
-  scaler_.reset(lib::sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P, scalerFlags,
-                                    nullptr, nullptr, nullptr));
+  scaler_.reset(lib::sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P,
+                                    scalerFlags, nullptr, nullptr, nullptr));
   if (!scaler_) throw FFmpegException("Could not allocate a scaler option holder");
 }
 
@@ -65,7 +66,8 @@ TOptionResult TOptionHolders::SetOnCodecHolders(const std::string& name, const s
   TOptionResult result = TOptionResult::NotFound;
   for (int t = 0; t < kHolderTypeCount; ++t) {
     if (scope != 0 && kHolderFlags[t] != 0 && (kHolderFlags[t] & scope) == 0) continue;
-    const AVOption* o = lib::av_opt_find(codecs_[htVideo].get(), name.c_str(), nullptr, kHolderFlags[t], 0);
+    const AVOption* o =
+        lib::av_opt_find(codecs_[htVideo].get(), name.c_str(), nullptr, kHolderFlags[t], 0);
     if (o == nullptr) continue;
     if (lib::av_opt_set(codecs_[t].get(), name.c_str(), value.c_str(), 0) < 0) {
       LogRejected(name, value);
@@ -86,7 +88,8 @@ TOptionHolders::TPrivateSet* TOptionHolders::PrivateSetFor(const std::string& ow
     const AVOutputFormat* format = lib::av_guess_format(owner.c_str(), nullptr, nullptr);
     if (format == nullptr || format->priv_class == nullptr) return nullptr;
     AVFormatContext* ctx = nullptr;
-    if (lib::avformat_alloc_output_context2(&ctx, format, nullptr, nullptr) < 0 || ctx == nullptr) return nullptr;
+    if (lib::avformat_alloc_output_context2(&ctx, format, nullptr, nullptr) < 0 || ctx == nullptr)
+      return nullptr;
     set.FormatProbe.reset(ctx);
     if (ctx->priv_data == nullptr) return nullptr;
   } else {
@@ -101,8 +104,10 @@ TOptionHolders::TPrivateSet* TOptionHolders::PrivateSetFor(const std::string& ow
 
 TOptionResult TOptionHolders::SetPrivate(const std::string& name, const std::string& value,
                                          const TPendingEncoders& pending) {
-  const std::pair<const std::string*, bool> owners[] = {
-      {&pending.Video, false}, {&pending.Audio, false}, {&pending.Subtitle, false}, {&pending.Format, true}};
+  const std::pair<const std::string*, bool> owners[] = {{&pending.Video, false},
+                                                        {&pending.Audio, false},
+                                                        {&pending.Subtitle, false},
+                                                        {&pending.Format, true}};
   for (const auto& [owner, muxer] : owners) {
     if (owner->empty()) continue;
     TPrivateSet* set = PrivateSetFor(*owner, muxer);
@@ -162,11 +167,12 @@ TOptionResult TOptionHolders::Set(const std::string& name, const std::string& va
   return TOptionResult::NotFound;
 }
 
-int TOptionHolders::ApplyToCodec(AVCodecContext* target, THolderType type, int flags, const std::string& encoder,
-                                 AVDictionary** privateOptions) const {
+int TOptionHolders::ApplyToCodec(AVCodecContext* target, THolderType type, int flags,
+                                 const std::string& encoder, AVDictionary** privateOptions) const {
   const int r = CopyOptions(codecNames_[type], codecs_[type].get(), target, flags);
   if (r < 0 || privateOptions == nullptr) return r;
-  if (const AVDictionary* kept = PrivateOptions(encoder)) return lib::av_dict_copy(privateOptions, kept, 0);
+  if (const AVDictionary* kept = PrivateOptions(encoder))
+    return lib::av_dict_copy(privateOptions, kept, 0);
   return 0;
 }
 
@@ -174,16 +180,17 @@ int TOptionHolders::ApplyToFormat(AVFormatContext* target, int flags, const std:
                                   AVDictionary** privateOptions) const {
   const int r = CopyOptions(formatNames_, format_.get(), target, flags);
   if (r < 0 || privateOptions == nullptr) return r;
-  if (const AVDictionary* kept = PrivateOptions(muxer)) return lib::av_dict_copy(privateOptions, kept, 0);
+  if (const AVDictionary* kept = PrivateOptions(muxer))
+    return lib::av_dict_copy(privateOptions, kept, 0);
   return 0;
 }
 
 int TOptionHolders::ReportRefused(const AVDictionary* leftovers, const std::string& owner) {
   int count = 0;
-  for (const AVDictionaryEntry* e = lib::av_dict_get(leftovers, "", nullptr, AV_DICT_IGNORE_SUFFIX); e != nullptr;
-       e = lib::av_dict_get(leftovers, "", e, AV_DICT_IGNORE_SUFFIX), ++count)
-    GetLogger().Log(nullptr, llWarning, "Option \"%s\" = \"%s\" was not accepted by %s", e->key, e->value,
-                    owner.c_str());
+  for (const AVDictionaryEntry* e = lib::av_dict_get(leftovers, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+       e != nullptr; e = lib::av_dict_get(leftovers, "", e, AV_DICT_IGNORE_SUFFIX), ++count)
+    GetLogger().Log(nullptr, llWarning, "Option \"%s\" = \"%s\" was not accepted by %s", e->key,
+                    e->value, owner.c_str());
   return count;
 }
 

@@ -30,7 +30,8 @@ class TOptionHolders {
   // One option through the generic path (holders in the order video, audio, data,
   // subtitle, attachment, then format, scaler, the pending encoders' and muxer's private
   // options, then the a/v/s retry without the first letter). Rejections are logged.
-  TOptionResult Set(const std::string& name, const std::string& value, const TPendingEncoders& pending);
+  TOptionResult Set(const std::string& name, const std::string& value,
+                    const TPendingEncoders& pending);
 
   // The names of every option set, in the order set (repeats kept once).
   const std::vector<std::string>& Names() const { return names_; }
@@ -61,12 +62,13 @@ class TOptionHolders {
   struct TPrivateSet {
     std::string Owner;  // encoder or muxer name
     DictionaryPtr Options;
-    CodecContextPtr Probe;       // an encoder context that validates values
+    CodecContextPtr Probe;         // an encoder context that validates values
     FormatContextPtr FormatProbe;  // a muxer context that validates values
   };
 
   TOptionResult SetOnCodecHolders(const std::string& name, const std::string& value);
-  TOptionResult SetPrivate(const std::string& name, const std::string& value, const TPendingEncoders& pending);
+  TOptionResult SetPrivate(const std::string& name, const std::string& value,
+                           const TPendingEncoders& pending);
   TPrivateSet* PrivateSetFor(const std::string& owner, bool muxer);
   void Record(const std::string& name);
   void RecordCodec(THolderType type, const std::string& name);

@@ -26,8 +26,8 @@ struct TStreamInfo {
   // Date-time as days since 30 Dec 1899, local time. 0: now; above 0: that moment; below 0:
   // not set.
   double Timestamp = -1.0;
-  int Year = -1;   // "year" when above 0
-  int Track = -1;  // "track" when above 0
+  int Year = -1;                                                // "year" when above 0
+  int Track = -1;                                               // "track" when above 0
   std::string Title, Author, Copyright, Comment, Album, Genre;  // each when not empty
 };
 

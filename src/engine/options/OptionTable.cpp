@@ -16,7 +16,8 @@ std::vector<TOptionEntry> BuildTable() {
 
 const TOptionEntry* TOptionHandlers::Find(const std::string& name) {
   static const std::vector<TOptionEntry> table = BuildTable();
-  const auto it = std::find_if(table.begin(), table.end(), [&](const TOptionEntry& e) { return name == e.Name; });
+  const auto it = std::find_if(table.begin(), table.end(),
+                               [&](const TOptionEntry& e) { return name == e.Name; });
   return it == table.end() ? nullptr : &*it;
 }
 

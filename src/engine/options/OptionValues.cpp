@@ -37,8 +37,8 @@ std::int64_t ParseInteger(const std::string& value, std::int64_t lo, std::int64_
   std::uint64_t magnitude = 0;
   auto [next, ec] = std::from_chars(p, end, magnitude, base);
   if (ec != std::errc() || next != end) NotInteger(value);
-  const std::uint64_t limit = negative ? static_cast<std::uint64_t>(-(lo + 1)) + 1
-                                       : static_cast<std::uint64_t>(hi);
+  const std::uint64_t limit =
+      negative ? static_cast<std::uint64_t>(-(lo + 1)) + 1 : static_cast<std::uint64_t>(hi);
   if (magnitude > limit) NotInteger(value);
   if (negative) return magnitude == 0 ? 0 : -static_cast<std::int64_t>(magnitude - 1) - 1;
   return static_cast<std::int64_t>(magnitude);
@@ -69,16 +69,20 @@ std::string LowerText(std::string text) {
   return text;
 }
 
-bool SameTextNoCase(const std::string& a, const std::string& b) { return LowerText(a) == LowerText(b); }
+bool SameTextNoCase(const std::string& a, const std::string& b) {
+  return LowerText(a) == LowerText(b);
+}
 
 bool FlagValue(const std::string& value) { return value != "0"; }
 
 int IntegerValue(const std::string& value) {
-  return static_cast<int>(ParseInteger(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      ParseInteger(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::int64_t Int64Value(const std::string& value) {
-  return ParseInteger(value, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+  return ParseInteger(value, std::numeric_limits<std::int64_t>::min(),
+                      std::numeric_limits<std::int64_t>::max());
 }
 
 double RealValue(const std::string& value) {
@@ -121,7 +125,8 @@ bool ParseFrameSize(const std::string& text, int* width, int* height) {
   if (end == p || *end == '\0') return false;
   p = end + 1;
   const long lh = std::strtol(p, &end, 10);
-  if (end == p || errno == ERANGE || lw <= 0 || lh <= 0 || lw > INT_MAX || lh > INT_MAX) return false;
+  if (end == p || errno == ERANGE || lw <= 0 || lh <= 0 || lw > INT_MAX || lh > INT_MAX)
+    return false;
   *width = static_cast<int>(lw);
   *height = static_cast<int>(lh);
   return true;

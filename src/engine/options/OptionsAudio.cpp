@@ -52,12 +52,14 @@ void TCustomFFmpeg::AddBitstreamFilter(const std::string& option, const std::str
   const auto eq = value.find('=');
   const std::string name = eq == std::string::npos ? value : value.substr(0, eq);
   const AVBitStreamFilter* filter = lib::av_bsf_get_by_name(name.c_str());
-  if (filter == nullptr) throw FFmpegException(Format("Unknown bitstream filter %s", TrimText(value).c_str()));
+  if (filter == nullptr)
+    throw FFmpegException(Format("Unknown bitstream filter %s", TrimText(value).c_str()));
   const TFrameKind kind = option[0] == 'v' ? fkVideo : option[0] == 'a' ? fkAudio : fkSubtitle;
   pendingBsf_[kind == fkSubtitle ? 2 : kind].push_back(filter);
 }
 
-const std::vector<const AVBitStreamFilter*>& TCustomFFmpeg::PendingBitstreamFilters(TFrameKind kind) const {
+const std::vector<const AVBitStreamFilter*>& TCustomFFmpeg::PendingBitstreamFilters(
+    TFrameKind kind) const {
   return pendingBsf_[kind == fkVideo ? 0 : kind == fkAudio ? 1 : 2];
 }
 

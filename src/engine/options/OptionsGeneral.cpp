@@ -80,10 +80,13 @@ void TCustomFFmpeg::SetInputTsScale(const std::string& value) {
   const long stream = CStyleInteger(&p);
   if (*p) ++p;
   const double scale = std::strtod(p, nullptr);
-  if (stream >= kMaxStreams) throw FFmpegException(Format("stream index over MAX_STREAMS(%d)", kMaxStreams));
-  if (stream < 0) throw FFmpegException(Format("Invalid stream index %ld for option itsscale", stream));
+  if (stream >= kMaxStreams)
+    throw FFmpegException(Format("stream index over MAX_STREAMS(%d)", kMaxStreams));
+  if (stream < 0)
+    throw FFmpegException(Format("Invalid stream index %ld for option itsscale", stream));
   // The scale belongs to the next input file.
-  if (inputCount_ >= maxFiles_) throw FFmpegException(Format("max input files %d reached", maxFiles_));
+  if (inputCount_ >= maxFiles_)
+    throw FFmpegException(Format("max input files %d reached", maxFiles_));
   inputTsScale_[inputCount_ * kMaxStreams + stream] = scale;
 }
 
@@ -102,8 +105,8 @@ void TCustomFFmpeg::SetVStatsDefaultName() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  pending_.VStatsFileName =
-      ExecutableDir() + Format("vstats_%02d%02d%02d.log", local.tm_hour, local.tm_min, local.tm_sec);
+  pending_.VStatsFileName = ExecutableDir() + Format("vstats_%02d%02d%02d.log", local.tm_hour,
+                                                     local.tm_min, local.tm_sec);
 }
 
 void TCustomFFmpeg::SetPass(const std::string& value) {
@@ -114,11 +117,21 @@ void TCustomFFmpeg::SetPass(const std::string& value) {
 
 std::vector<TOptionEntry> TOptionHandlers::General() {
   return {
-      {"L", DoNothing}, {"h", DoNothing}, {"version", DoNothing}, {"formats", DoNothing},
-      {"codecs", DoNothing}, {"bsfs", DoNothing}, {"protocols", DoNothing}, {"filters", DoNothing},
-      {"i", DoNothing}, {"y", DoNothing}, {"benchmark", DoNothing},
+      {"L", DoNothing},
+      {"h", DoNothing},
+      {"version", DoNothing},
+      {"formats", DoNothing},
+      {"codecs", DoNothing},
+      {"bsfs", DoNothing},
+      {"protocols", DoNothing},
+      {"filters", DoNothing},
+      {"i", DoNothing},
+      {"y", DoNothing},
+      {"benchmark", DoNothing},
       {"timelimit",
-       [](J& j, S, S) { GetLogger().Log(&j, llWarning, "Warning: -timelimit not implemented on Windows"); }},
+       [](J& j, S, S) {
+         GetLogger().Log(&j, llWarning, "Warning: -timelimit not implemented on Windows");
+       }},
       {"threads", [](J&, S n, S) { throw FFmpegException("TODO: option - " + n); }},
       {"padtop", [](J&, S, S) { throw FFmpegException("Please use vfilters=pad"); }},
       {"padbottom", [](J&, S, S) { throw FFmpegException("Please use vfilters=pad"); }},
@@ -146,7 +159,9 @@ std::vector<TOptionEntry> TOptionHandlers::General() {
       {"itsoffset", [](J& j, S n, S v) { j.pending_.InputTsOffset = DurationValue(n, v); }},
       {"itsscale", [](J& j, S, S v) { j.SetInputTsScale(v); }},
       {"timestamp",
-       [](J& j, S n, S v) { j.pending_.RecordTimestamp = std::llround(DateValue(n, v) / 1000000.0); }},
+       [](J& j, S n, S v) {
+         j.pending_.RecordTimestamp = std::llround(DateValue(n, v) / 1000000.0);
+       }},
       {"metadata",
        [](J& j, S, S v) {
          const auto eq = v.find('=');
@@ -163,7 +178,8 @@ std::vector<TOptionEntry> TOptionHandlers::General() {
       {"target", [](J& j, S, S v) { j.SetTargetOption(v); }},
       {"vsync", [](J& j, S, S v) { j.SetVideoSyncMethod(IntegerValue(v)); }},
       {"async", [](J& j, S, S v) { j.SetAudioSyncMethod(IntegerValue(v)); }},
-      {"adrift_threshold", [](J& j, S, S v) { j.pending_.AudioDriftThreshold = static_cast<float>(RealValue(v)); }},
+      {"adrift_threshold",
+       [](J& j, S, S v) { j.pending_.AudioDriftThreshold = static_cast<float>(RealValue(v)); }},
       {"copyts", [](J& j, S, S) { j.SetCopyTs(true); }},
       {"shortest", [](J& j, S, S v) { j.pending_.Shortest = FlagValue(v); }},
       {"dts_delta_threshold",

@@ -29,12 +29,14 @@ std::uint32_t CodecTag(const std::string& value, const char* kind) {
 
 }  // namespace
 
-void TCustomFFmpeg::SetBitrateOption(const std::string& name, const std::string& value, THolderType holder) {
+void TCustomFFmpeg::SetBitrateOption(const std::string& name, const std::string& value,
+                                     THolderType holder) {
   if (!SetOptionDefault(name, value) || !holders_) return;
   std::int64_t bitrate = 0;
   if (lib::av_opt_get_int(holders_->Codec(holder), "b", 0, &bitrate) >= 0 && bitrate < 1000)
-    GetLogger().Log(this, llWarning,
-                    "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
+    GetLogger().Log(
+        this, llWarning,
+        "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
 }
 
 void TCustomFFmpeg::SetFrameSize(const std::string& text) {
@@ -52,7 +54,8 @@ void TCustomFFmpeg::SetFrameSize(int width, int height) {
 void TCustomFFmpeg::SetFrameRate(const std::string& text) {
   RequireLibraries();
   AVRational rate{0, 0};
-  if (lib::av_parse_video_rate(&rate, text.c_str()) < 0) throw FFmpegException("Incorrect frame rate");
+  if (lib::av_parse_video_rate(&rate, text.c_str()) < 0)
+    throw FFmpegException("Incorrect frame rate");
   pending_.FrameRate = {rate.num, rate.den};
 }
 
@@ -79,10 +82,18 @@ void TCustomFFmpeg::SetCropBand(int band, int* store, int* dimension, bool verti
   *dimension -= band;
 }
 
-void TCustomFFmpeg::SetCropTop(int band) { SetCropBand(band, &pending_.CropTop, &pending_.FrameHeight, true); }
-void TCustomFFmpeg::SetCropBottom(int band) { SetCropBand(band, &pending_.CropBottom, &pending_.FrameHeight, true); }
-void TCustomFFmpeg::SetCropLeft(int band) { SetCropBand(band, &pending_.CropLeft, &pending_.FrameWidth, false); }
-void TCustomFFmpeg::SetCropRight(int band) { SetCropBand(band, &pending_.CropRight, &pending_.FrameWidth, false); }
+void TCustomFFmpeg::SetCropTop(int band) {
+  SetCropBand(band, &pending_.CropTop, &pending_.FrameHeight, true);
+}
+void TCustomFFmpeg::SetCropBottom(int band) {
+  SetCropBand(band, &pending_.CropBottom, &pending_.FrameHeight, true);
+}
+void TCustomFFmpeg::SetCropLeft(int band) {
+  SetCropBand(band, &pending_.CropLeft, &pending_.FrameWidth, false);
+}
+void TCustomFFmpeg::SetCropRight(int band) {
+  SetCropBand(band, &pending_.CropRight, &pending_.FrameWidth, false);
+}
 
 void TCustomFFmpeg::SetCodecName(const std::string& name, std::string* codec, bool* streamCopy) {
   codec->clear();
@@ -96,8 +107,12 @@ void TCustomFFmpeg::SetVideoCodec(const std::string& name) {
   SetCodecName(name, &pending_.VideoCodecName, &pending_.VideoStreamCopy);
 }
 
-void TCustomFFmpeg::SetVideoTag(const std::string& tag) { pending_.VideoCodecTag = CodecTag(tag, "video"); }
-void TCustomFFmpeg::SetAudioTag(const std::string& tag) { pending_.AudioCodecTag = CodecTag(tag, "audio"); }
+void TCustomFFmpeg::SetVideoTag(const std::string& tag) {
+  pending_.VideoCodecTag = CodecTag(tag, "video");
+}
+void TCustomFFmpeg::SetAudioTag(const std::string& tag) {
+  pending_.AudioCodecTag = CodecTag(tag, "audio");
+}
 void TCustomFFmpeg::SetSubtitleTag(const std::string& tag) {
   pending_.SubtitleCodecTag = CodecTag(tag, "subtitle");
 }
@@ -108,15 +123,19 @@ void TCustomFFmpeg::SetVideoFilters(const std::string& filters) {
 
 void TCustomFFmpeg::SetPixelFormat(const std::string& value) {
   if (value == "list") {
-    GetLogger().Log(this, llInfo, "%s", TrimText(Format("%-11s %7s %10s", "name", "nb_components", "nb_bits")).c_str());
+    GetLogger().Log(this, llInfo, "%s",
+                    TrimText(Format("%-11s %7s %10s", "name", "nb_components", "nb_bits")).c_str());
     for (const AVPixFmtDescriptor* d = lib::av_pix_fmt_desc_next(nullptr); d != nullptr;
          d = lib::av_pix_fmt_desc_next(d))
       GetLogger().Log(this, llInfo, "%s",
-                      TrimText(Format("%-11s %7d %10d", d->name, d->nb_components, lib::av_get_bits_per_pixel(d))).c_str());
+                      TrimText(Format("%-11s %7d %10d", d->name, d->nb_components,
+                                      lib::av_get_bits_per_pixel(d)))
+                          .c_str());
     return;
   }
   const AVPixelFormat format = lib::av_get_pix_fmt(value.c_str());
-  if (format == AV_PIX_FMT_NONE) throw FFmpegException(Format("Unknown pixel format requested: %s", value.c_str()));
+  if (format == AV_PIX_FMT_NONE)
+    throw FFmpegException(Format("Unknown pixel format requested: %s", value.c_str()));
   pending_.FramePixFmt = format;
 }
 
@@ -143,13 +162,14 @@ void TCustomFFmpeg::SetMatrix(const std::string& value, std::optional<TQuantMatr
 void TCustomFFmpeg::SetStreamId(const std::string& option, const std::string& value) {
   const auto colon = value.find(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == value.size())
-    throw FFmpegException(Format("Invalid value \"%s\" for option \"%s\", required syntax is \"index:value\"",
-                                 value.c_str(), option.c_str()));
+    throw FFmpegException(
+        Format("Invalid value \"%s\" for option \"%s\", required syntax is \"index:value\"",
+               value.c_str(), option.c_str()));
   const int index = IntegerValue(value.substr(0, colon));
   const int id = IntegerValue(value.substr(colon + 1));
   if (index < 0 || index >= kMaxStreams)
-    throw FFmpegException(Format("Invalid stream index %d for option \"%s\", it must lie in 0..%d", index,
-                                 option.c_str(), kMaxStreams - 1));
+    throw FFmpegException(Format("Invalid stream index %d for option \"%s\", it must lie in 0..%d",
+                                 index, option.c_str(), kMaxStreams - 1));
   streamIdMap_[index] = id;
 }
 

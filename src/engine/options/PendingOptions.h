@@ -66,8 +66,8 @@ struct TPendingOptions {
   std::string SubtitleCodecName;
   std::string SubtitleLanguage;
   std::uint32_t SubtitleCodecTag = 0;
-  float MuxPreload = 0.5f;   // seconds
-  float MuxMaxDelay = 0.7f;  // seconds
+  float MuxPreload = 0.5f;                 // seconds
+  float MuxMaxDelay = 0.7f;                // seconds
   std::int64_t RecordingTime = INT64_MAX;  // microseconds, unlimited
   std::int64_t StartTime = 0;              // microseconds
   std::int64_t RecordTimestamp = 0;        // seconds since 1970

@@ -4,15 +4,17 @@
 #include <sstream>
 
 #include "BuiltinPresets.h"
-#include "engine/job/CustomFFmpeg.h"
 #include "ExtendedOptionText.h"
 #include "OptionValues.h"
+#include "engine/job/CustomFFmpeg.h"
 #include "runtime/StringFormat.h"
 
 namespace qv {
 namespace {
 
-bool IsCodecKey(const std::string& key, const char* codecKey) { return SameTextNoCase(key, codecKey); }
+bool IsCodecKey(const std::string& key, const char* codecKey) {
+  return SameTextNoCase(key, codecKey);
+}
 
 }  // namespace
 
@@ -74,8 +76,9 @@ void TCustomFFmpeg::ApplyPreset(const std::string& kind, const std::string& name
     else if (IsCodecKey(key, "scodec"))
       SetSubtitleCodec(value);
     else if (!SetOptionDefaultFor(key, value, encoderHint))
-      throw FFmpegException(Format("%s: Invalid option or argument: \"%s\", parsed as \"%s\" = \"%s\"",
-                                   lookedUp.c_str(), line.c_str(), key.c_str(), value.c_str()));
+      throw FFmpegException(
+          Format("%s: Invalid option or argument: \"%s\", parsed as \"%s\" = \"%s\"",
+                 lookedUp.c_str(), line.c_str(), key.c_str(), value.c_str()));
   }
 }
 

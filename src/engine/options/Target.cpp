@@ -15,7 +15,8 @@ long MilliRate(int num, int den) { return std::lround(num * 1000.0 / den); }
 
 }  // namespace
 
-void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& norm, const std::string& fallbackNorm) {
+void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& norm,
+                              const std::string& fallbackNorm) {
   RequireLibraries();
   TNorm n;
   if (norm == "pal") {
@@ -28,8 +29,10 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& norm, 
     if (pending_.FrameRate.Den == 0) throw FFmpegException("frame_rate is invalid.");
     int detected = -1;
     auto judge = [&](long rate) {
-      if (rate == 25000) detected = nmPAL;
-      else if (rate == 29970 || rate == 23976) detected = nmNTSC;
+      if (rate == 25000)
+        detected = nmPAL;
+      else if (rate == 29970 || rate == 23976)
+        detected = nmNTSC;
     };
     judge(MilliRate(pending_.FrameRate.Num, pending_.FrameRate.Den));
     for (int i = 0; i < inputCount_ && detected < 0; ++i) {
@@ -41,7 +44,8 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& norm, 
         if (rate.den != 0) judge(MilliRate(rate.num, rate.den));
       }
     }
-    if (detected < 0) detected = fallbackNorm == "film" ? nmFILM : fallbackNorm == "ntsc" ? nmNTSC : nmPAL;
+    if (detected < 0)
+      detected = fallbackNorm == "film" ? nmFILM : fallbackNorm == "ntsc" ? nmNTSC : nmPAL;
     n = static_cast<TNorm>(detected);
     if (pending_.Verbose > 0)
       GetLogger().Log(this, llVerbose, "Assuming %s for target.", n == nmPAL ? "PAL" : "NTSC");
@@ -113,7 +117,9 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& norm, 
   } else if (type == "dv" || type == "dv50") {
     SetFormat("dv");
     SetFrameSize(pal ? "720x576" : "720x480");
-    pending_.FramePixFmt = type == "dv50" ? AV_PIX_FMT_YUV422P : pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
+    pending_.FramePixFmt = type == "dv50" ? AV_PIX_FMT_YUV422P
+                           : pal          ? AV_PIX_FMT_YUV420P
+                                          : AV_PIX_FMT_YUV411P;
     SetFrameRate(kFrameRates[n]);
     SetAudioSampleRate(48000);
     SetAudioChannels(2);

@@ -28,7 +28,8 @@ bool LoadAmrNbLibrary(std::string* why) {
   std::lock_guard lock(mutex);
   TFFmpegLoader& loader = LibraryLoader();
   if (loader.KindLoaded(lkAmrNb) || loader.LoadKind(lkAmrNb)) return true;
-  GetLogger().Log(nullptr, llError, "The AMR-NB encoder library is not available: %s", loader.LastError().c_str());
+  GetLogger().Log(nullptr, llError, "The AMR-NB encoder library is not available: %s",
+                  loader.LastError().c_str());
   if (why != nullptr) *why = loader.LastError();
   return false;
 }
@@ -50,8 +51,8 @@ TAmrNbEncoder::TAmrNbEncoder(std::int64_t bitRate)
 }
 
 void TAmrNbEncoder::Encode(const AVFrame* frame, AVPacket* packet) {
-  if (frame->format != AV_SAMPLE_FMT_S16 || frame->ch_layout.nb_channels != 1 || frame->nb_samples <= 0 ||
-      frame->nb_samples > kAmrNbFrameSamples)
+  if (frame->format != AV_SAMPLE_FMT_S16 || frame->ch_layout.nb_channels != 1 ||
+      frame->nb_samples <= 0 || frame->nb_samples > kAmrNbFrameSamples)
     throw FFmpegException("Audio encoding failed");
   short speech[kAmrNbFrameSamples] = {};
   std::memcpy(speech, frame->data[0], static_cast<std::size_t>(frame->nb_samples) * sizeof(short));

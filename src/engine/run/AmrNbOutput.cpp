@@ -16,17 +16,19 @@ class TAmrNbOutputEncoder final : public TEncoder {
     const int stream = target.Stream->StreamIndex;
     // The muxers take whatever they are given, so the encoder's limits are checked here.
     if (enc->ch_layout.nb_channels != 1)
-      throw TEncoderRefused(Format("AMR-NB encodes mono only: output stream #%d.%d has %d channels", target.Slot,
-                                   stream, enc->ch_layout.nb_channels),
+      throw TEncoderRefused(Format("AMR-NB encodes mono only: output stream #%d.%d has %d channels",
+                                   target.Slot, stream, enc->ch_layout.nb_channels),
                             false);
     if (enc->sample_rate != kAmrNbSampleRate || enc->sample_fmt != AV_SAMPLE_FMT_S16)
-      throw TEncoderRefused(Format("AMR-NB encodes 8000 Hz 16-bit audio only: output stream #%d.%d has %d Hz",
-                                   target.Slot, stream, enc->sample_rate),
-                            false);
+      throw TEncoderRefused(
+          Format("AMR-NB encodes 8000 Hz 16-bit audio only: output stream #%d.%d has %d Hz",
+                 target.Slot, stream, enc->sample_rate),
+          false);
     if (std::string(target.File->oformat->name) == "amr" && target.File->nb_streams != 1)
-      throw TEncoderRefused(Format("The amr container holds one audio stream: output file #%d has %u streams",
-                                   target.Slot, target.File->nb_streams),
-                            false);
+      throw TEncoderRefused(
+          Format("The amr container holds one audio stream: output file #%d has %u streams",
+                 target.Slot, target.File->nb_streams),
+          false);
     coder_ = std::make_unique<TAmrNbEncoder>(enc->bit_rate);
     held_.reset(lib::av_packet_alloc());
     if (!held_) throw FFmpegException("Out of memory");

@@ -13,7 +13,9 @@ namespace {
 constexpr int kPcmChunk = 4096;  // samples per packet for encoders that take any size
 
 // Truncation to int for the messages, safe for absurd timestamps.
-int TruncInt(double v) { return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0)); }
+int TruncInt(double v) {
+  return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ AVFrame* TTranscoder::Scratch(FramePtr& frame, const AVCodecContext* enc, int sa
   fresh->format = enc->sample_fmt;
   fresh->sample_rate = enc->sample_rate;
   fresh->nb_samples = std::max(samples, 1024);
-  if (lib::av_channel_layout_copy(&fresh->ch_layout, &enc->ch_layout) < 0 || lib::av_frame_get_buffer(fresh.get(), 0) < 0)
+  if (lib::av_channel_layout_copy(&fresh->ch_layout, &enc->ch_layout) < 0 ||
+      lib::av_frame_get_buffer(fresh.get(), 0) < 0)
     throw FFmpegException("Out of memory in do_audio_out");
   frame = std::move(fresh);
   return frame.get();
@@ -57,27 +60,30 @@ void TTranscoder::MakeResampler(TOutputRun& o, const AVFrame* frame) {
     throw FFmpegException("Out of memory");
   const ChannelLayoutContentsPtr freeLayout(&inLayout);
   SwrContext* swr = nullptr;
-  if (lib::swr_alloc_set_opts2(&swr, const_cast<AVChannelLayout*>(&enc->ch_layout), enc->sample_fmt, enc->sample_rate,
-                               &inLayout, format,
-                               frame->sample_rate, 0, nullptr) < 0 ||
+  if (lib::swr_alloc_set_opts2(&swr, const_cast<AVChannelLayout*>(&enc->ch_layout), enc->sample_fmt,
+                               enc->sample_rate, &inLayout, format, frame->sample_rate, 0,
+                               nullptr) < 0 ||
       lib::swr_init(swr) < 0) {
     lib::swr_free(&swr);
     const bool resampling = o.ResampleNeeded || frame->sample_rate != enc->sample_rate ||
                             frame->ch_layout.nb_channels != enc->ch_layout.nb_channels;
     if (resampling)
       throw FFmpegException(Format("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
-                                   frame->ch_layout.nb_channels, frame->sample_rate, enc->ch_layout.nb_channels,
-                                   enc->sample_rate));
+                                   frame->ch_layout.nb_channels, frame->sample_rate,
+                                   enc->ch_layout.nb_channels, enc->sample_rate));
     throw FFmpegException(Format("Cannot convert %s sample format to %s sample format",
-                                 lib::av_get_sample_fmt_name(format), lib::av_get_sample_fmt_name(enc->sample_fmt)));
+                                 lib::av_get_sample_fmt_name(format),
+                                 lib::av_get_sample_fmt_name(enc->sample_fmt)));
   }
   a.Resampler.reset(swr);
   a.InFormat = frame->format;
   a.InRate = frame->sample_rate;
   lib::av_channel_layout_uninit(&a.InLayout);
-  if (lib::av_channel_layout_copy(&a.InLayout, &frame->ch_layout) < 0) throw FFmpegException("Out of memory");
+  if (lib::av_channel_layout_copy(&a.InLayout, &frame->ch_layout) < 0)
+    throw FFmpegException("Out of memory");
   if (!a.Fifo) {
-    a.Fifo.reset(lib::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, std::max(enc->frame_size, 1024) * 2));
+    a.Fifo.reset(lib::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels,
+                                          std::max(enc->frame_size, 1024) * 2));
     if (!a.Fifo) throw FFmpegException("av_fifo_alloc fail");
   }
 }
@@ -90,8 +96,10 @@ void TTranscoder::WriteSilence(TOutputRun& o, std::int64_t samples) {
   while (samples > 0) {
     const int n = static_cast<int>(std::min<std::int64_t>(samples, kPiece));
     AVFrame* scratch = Scratch(a.Converted, enc, n);
-    lib::av_samples_set_silence(scratch->extended_data, 0, n, enc->ch_layout.nb_channels, enc->sample_fmt);
-    if (lib::av_audio_fifo_write(a.Fifo.get(), reinterpret_cast<void**>(scratch->extended_data), n) < n)
+    lib::av_samples_set_silence(scratch->extended_data, 0, n, enc->ch_layout.nb_channels,
+                                enc->sample_fmt);
+    if (lib::av_audio_fifo_write(a.Fifo.get(), reinterpret_cast<void**>(scratch->extended_data),
+                                 n) < n)
       throw FFmpegException("av_fifo_realloc2() failed");
     samples -= n;
     if (samples > 0) EncodeFifo(o, false);
@@ -111,7 +119,8 @@ void TTranscoder::Resample(TOutputRun& o, const AVFrame* frame, int skip) {
     const int channels = frame->ch_layout.nb_channels;
     a.Planes.resize(planar ? channels : 1);
     for (std::size_t p = 0; p < a.Planes.size(); ++p)
-      a.Planes[p] = frame->extended_data[p] + static_cast<std::size_t>(skip) * bytes * (planar ? 1 : channels);
+      a.Planes[p] = frame->extended_data[p] +
+                    static_cast<std::size_t>(skip) * bytes * (planar ? 1 : channels);
     input = a.Planes.data();
   }
   const int room = lib::swr_get_out_samples(a.Resampler.get(), count);
@@ -124,7 +133,8 @@ void TTranscoder::Resample(TOutputRun& o, const AVFrame* frame, int skip) {
     GetLogger().Log(&job_, llError, "av_audio_convert() failed");
     return;
   }
-  if (n > 0 && lib::av_audio_fifo_write(a.Fifo.get(), reinterpret_cast<void**>(scratch->extended_data), n) < n)
+  if (n > 0 && lib::av_audio_fifo_write(a.Fifo.get(),
+                                        reinterpret_cast<void**>(scratch->extended_data), n) < n)
     throw FFmpegException("av_fifo_realloc2() failed");
 }
 
@@ -146,7 +156,8 @@ void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) 
   const double ipts = static_cast<double>(sync.Pts - p_.StartTime) / 1000000.0 * rate;
   int skip = 0;
   if (p_.AudioSyncMethod != 0) {
-    const double delta = ipts - static_cast<double>(out.SyncPosition) - static_cast<double>(buffered);
+    const double delta =
+        ipts - static_cast<double>(out.SyncPosition) - static_cast<double>(buffered);
     const double idelta = delta * frame->sample_rate / rate;
     if (std::fabs(delta) > 50) {
       if (sync.IsStart || std::fabs(delta) > p_.AudioDriftThreshold * rate) {
@@ -156,17 +167,20 @@ void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) 
             GetLogger().Log(&job_, llVerbose, "discarding %d audio samples", TruncInt(-delta));
         } else if (delta >= 1) {
           if (p_.Verbose > 2)
-            GetLogger().Log(&job_, llVerbose, "adding %d audio samples of silence", TruncInt(delta));
+            GetLogger().Log(&job_, llVerbose, "adding %d audio samples of silence",
+                            TruncInt(delta));
           WriteSilence(o, static_cast<std::int64_t>(delta));
         }
         sync.IsStart = false;
         if (skip >= frame->nb_samples) return;
       } else if (p_.AudioSyncMethod > 1) {
-        const int comp = static_cast<int>(std::clamp(std::trunc(delta), -static_cast<double>(p_.AudioSyncMethod),
-                                                     static_cast<double>(p_.AudioSyncMethod)));
+        const int comp =
+            static_cast<int>(std::clamp(std::trunc(delta), -static_cast<double>(p_.AudioSyncMethod),
+                                        static_cast<double>(p_.AudioSyncMethod)));
         if (p_.Verbose > 2)
-          GetLogger().Log(&job_, llVerbose, "compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp,
-                          rate);
+          GetLogger().Log(&job_, llVerbose,
+                          "compensating audio timestamp drift:%f compensation:%d in:%d", delta,
+                          comp, rate);
         if (lib::swr_set_compensation(a.Resampler.get(), comp, rate) < 0)
           throw FFmpegException("swr_set_compensation failed");
       }
@@ -176,7 +190,8 @@ void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) 
     // Samples before the output's time zero (the lead-in of a seek) are left out instead
     // of being written with negative timestamps.
     if (out.SyncPosition < 0 && buffered == 0) {
-      skip = static_cast<int>(std::min<std::int64_t>(-out.SyncPosition * frame->sample_rate / rate, frame->nb_samples));
+      skip = static_cast<int>(
+          std::min<std::int64_t>(-out.SyncPosition * frame->sample_rate / rate, frame->nb_samples));
       out.SyncPosition += static_cast<std::int64_t>(skip) * rate / frame->sample_rate;
       if (skip >= frame->nb_samples) return;
     }
@@ -191,8 +206,9 @@ void TTranscoder::EncodeFifo(TOutputRun& o, bool flush) {
   TAudioOutState& a = *o.Audio;
   AVCodecContext* enc = o.Encoder;
   TOutputStream& out = *o.Out;
-  const bool anySize = enc->frame_size <= 1 ||
-                       (enc->codec != nullptr && (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0);
+  const bool anySize =
+      enc->frame_size <= 1 ||
+      (enc->codec != nullptr && (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0);
   const int chunk = anySize ? kPcmChunk : enc->frame_size;
   for (;;) {
     const int available = lib::av_audio_fifo_size(a.Fifo.get());
@@ -237,7 +253,8 @@ void TTranscoder::FlushEncoder(TOutputRun& o) {
       VideoStream(o, inputs_[o.Source], nullptr);
       SendFrame(o, nullptr);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -16,15 +16,16 @@ class TCodecEncoder final : public TEncoder {
     const AVCodec* codec = out.Codec;
     if (codec == nullptr) codec = lib::avcodec_find_encoder(ctx_->codec_id);
     if (codec == nullptr)
-      throw TEncoderRefused(Format("Encoder (codec id %d) not found for output stream #%d.%d (%s)", ctx_->codec_id,
-                                   target.Slot, out.StreamIndex, target.TypeName),
+      throw TEncoderRefused(Format("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
+                                   ctx_->codec_id, target.Slot, out.StreamIndex, target.TypeName),
                             true);
     if (ctx_->codec_type == AVMEDIA_TYPE_SUBTITLE && target.SourceDecoder) {
       // Text subtitle encoders need the style header their source's decoder makes when it
       // opens, so that decoder opens first.
       const AVCodecContext* decoder = target.SourceDecoder();
       if (decoder->subtitle_header != nullptr && ctx_->subtitle_header == nullptr) {
-        ctx_->subtitle_header = static_cast<std::uint8_t*>(lib::av_mallocz(decoder->subtitle_header_size + 1));
+        ctx_->subtitle_header =
+            static_cast<std::uint8_t*>(lib::av_mallocz(decoder->subtitle_header_size + 1));
         if (ctx_->subtitle_header == nullptr) throw FFmpegException("av_mallocz fail");
         std::copy_n(decoder->subtitle_header, decoder->subtitle_header_size, ctx_->subtitle_header);
         ctx_->subtitle_header_size = decoder->subtitle_header_size;
@@ -33,12 +34,13 @@ class TCodecEncoder final : public TEncoder {
     std::string refusal;
     if (OpenCodec(ctx_, codec, out.EncoderOptions, &refusal) < 0) {
       if (!refusal.empty()) throw TEncoderRefused(refusal, false);
-      throw TEncoderRefused(
-          Format("Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect parameters such as "
-                 "bit_rate, rate, width or height. Please check error log message to find out more detail "
-                 "information.",
-                 target.Slot, out.StreamIndex, target.TypeName),
-          true);
+      throw TEncoderRefused(Format("Error while opening encoder for output stream #%d.%d (%s) - "
+                                   "maybe incorrect parameters such as "
+                                   "bit_rate, rate, width or height. Please check error log "
+                                   "message to find out more detail "
+                                   "information.",
+                                   target.Slot, out.StreamIndex, target.TypeName),
+                            true);
     }
   }
   int Send(const AVFrame* frame) override { return lib::avcodec_send_frame(ctx_, frame); }

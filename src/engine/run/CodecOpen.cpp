@@ -1,12 +1,13 @@
 #include "CodecOpen.h"
 
-#include "engine/options/OptionHolders.h"
 #include "PassTwoCheck.h"
+#include "engine/options/OptionHolders.h"
 #include "runtime/CodecLock.h"
 
 namespace qv {
 
-int OpenCodec(AVCodecContext* ctx, const AVCodec* codec, const DictionaryPtr& options, std::string* refusal) {
+int OpenCodec(AVCodecContext* ctx, const AVCodec* codec, const DictionaryPtr& options,
+              std::string* refusal) {
   AVDictionary* opts = nullptr;
   if (options) lib::av_dict_copy(&opts, options.get(), 0);
   int r = 0;

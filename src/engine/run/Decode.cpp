@@ -82,7 +82,8 @@ int TTranscoder::ProcessPacket(TInputRun& in, int inputIndex, AVPacket* packet) 
     case AVMEDIA_TYPE_SUBTITLE:
       if (packet == nullptr) return 0;
       return DecodeSubtitle(in, inputIndex, packet);
-    default: return -1;
+    default:
+      return -1;
   }
 }
 
@@ -94,11 +95,13 @@ int TTranscoder::ReceiveFrames(TInputRun& in, int inputIndex, bool draining) {
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
     if (r < 0) return -1;
     if ((frame->flags & AV_FRAME_FLAG_CORRUPT) != 0 ||
-        (frame->decode_error_flags & (FF_DECODE_ERROR_INVALID_BITSTREAM | FF_DECODE_ERROR_CONCEALMENT_ACTIVE)) != 0)
+        (frame->decode_error_flags &
+         (FF_DECODE_ERROR_INVALID_BITSTREAM | FF_DECODE_ERROR_CONCEALMENT_ACTIVE)) != 0)
       ++inputDamage_[in.In->FileIndex];
     if (++frames > 1 && !draining &&
         ((!in.MultipleFramesWarned && p_.Verbose > 0) || p_.Verbose > 1)) {
-      GetLogger().Log(&job_, llError, "Multiple frames in a packet from stream %d", in.In->StreamIndex);
+      GetLogger().Log(&job_, llError, "Multiple frames in a packet from stream %d",
+                      in.In->StreamIndex);
       in.MultipleFramesWarned = true;
     }
     struct TUnref {
@@ -126,7 +129,8 @@ void TTranscoder::HandleFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
     if (picture == nullptr) return;
   } else {
     if (frame->sample_rate > 0)
-      s.NextPts = s.Pts + static_cast<std::int64_t>(frame->nb_samples) * 1000000 / frame->sample_rate;
+      s.NextPts =
+          s.Pts + static_cast<std::int64_t>(frame->nb_samples) * 1000000 / frame->sample_rate;
     // Sound gets the volume.
     picture = ApplyVolume(in, frame);
   }
@@ -141,9 +145,14 @@ void TTranscoder::PassFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
   for (TOutputRun& o : outputs_) {
     if (o.Source != inputIndex || !o.Out->EncodingNeeded) continue;
     switch (o.Encoder->codec_type) {
-      case AVMEDIA_TYPE_AUDIO: AudioOutput(o, in, frame); break;
-      case AVMEDIA_TYPE_VIDEO: VideoStream(o, in, frame); break;
-      default: throw FFmpegException("invalid codec_type");
+      case AVMEDIA_TYPE_AUDIO:
+        AudioOutput(o, in, frame);
+        break;
+      case AVMEDIA_TYPE_VIDEO:
+        VideoStream(o, in, frame);
+        break;
+      default:
+        throw FFmpegException("invalid codec_type");
     }
   }
 }
@@ -155,7 +164,8 @@ AVFrame* TTranscoder::ApplyVolume(TInputRun& in, AVFrame* frame) {
   if (format == AV_SAMPLE_FMT_S16 || format == AV_SAMPLE_FMT_S16P) {
     if (lib::av_frame_make_writable(frame) < 0) throw FFmpegException("Out of memory");
     const bool planar = format == AV_SAMPLE_FMT_S16P;
-    ScaleSamples(frame, p_.AudioVolume, planar ? channels : 1, frame->nb_samples * (planar ? 1 : channels));
+    ScaleSamples(frame, p_.AudioVolume, planar ? channels : 1,
+                 frame->nb_samples * (planar ? 1 : channels));
     return frame;
   }
   // Other formats go to 16 bits first, so that the volume means the same on every decoder.
@@ -163,8 +173,8 @@ AVFrame* TTranscoder::ApplyVolume(TInputRun& in, AVFrame* frame) {
   TVolumeState& v = *in.Volume;
   if (!v.Converter) {
     SwrContext* swr = nullptr;
-    if (lib::swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate, &frame->ch_layout,
-                                 format, frame->sample_rate, 0, nullptr) < 0 ||
+    if (lib::swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate,
+                                 &frame->ch_layout, format, frame->sample_rate, 0, nullptr) < 0 ||
         lib::swr_init(swr) < 0) {
       lib::swr_free(&swr);
       throw FFmpegException(Format("Cannot convert %s sample format to %s sample format",
@@ -183,12 +193,14 @@ AVFrame* TTranscoder::ApplyVolume(TInputRun& in, AVFrame* frame) {
     out->format = AV_SAMPLE_FMT_S16;
     out->sample_rate = frame->sample_rate;
     out->nb_samples = std::max(frame->nb_samples, 4096);
-    if (lib::av_channel_layout_copy(&out->ch_layout, &frame->ch_layout) < 0 || lib::av_frame_get_buffer(out, 0) < 0)
+    if (lib::av_channel_layout_copy(&out->ch_layout, &frame->ch_layout) < 0 ||
+        lib::av_frame_get_buffer(out, 0) < 0)
       throw FFmpegException("Out of memory");
   }
   out->nb_samples = std::max(out->nb_samples, frame->nb_samples);
-  const int n = lib::swr_convert(v.Converter.get(), out->extended_data, out->nb_samples,
-                                 const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+  const int n =
+      lib::swr_convert(v.Converter.get(), out->extended_data, out->nb_samples,
+                       const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
   if (n < 0) throw FFmpegException("av_audio_convert() failed");
   ScaleSamples(out, p_.AudioVolume, 1, n * channels);
   // A view of the first N samples with the decoded frame's timing.
@@ -221,11 +233,13 @@ void TTranscoder::CopyPacket(TInputRun& in, int inputIndex, const AVPacket* pack
     // The packet stays in the input's time base until the muxer; the parser-based header
     // rewriting of the old library is gone (the dump_extra bitstream filter does it now).
     if (out->pts != AV_NOPTS_VALUE) out->pts -= start;
-    out->dts = (packet->dts != AV_NOPTS_VALUE ? packet->dts
-                                              : lib::av_rescale_q(in.In->Pts, kMicroseconds, ist->time_base)) -
+    out->dts = (packet->dts != AV_NOPTS_VALUE
+                    ? packet->dts
+                    : lib::av_rescale_q(in.In->Pts, kMicroseconds, ist->time_base)) -
                start;
     if (o.Out->CoverArt) out->pts = out->dts = 0;
-    const std::int64_t end = std::max(out->dts, out->pts == AV_NOPTS_VALUE ? out->dts : out->pts) + out->duration;
+    const std::int64_t end =
+        std::max(out->dts, out->pts == AV_NOPTS_VALUE ? out->dts : out->pts) + out->duration;
     o.CopyEnd = std::max(o.CopyEnd, end * av_q2d(ist->time_base));
     ++o.Out->FrameNumber;
     o.CopySeenFrame = true;

@@ -28,7 +28,8 @@ struct TEncoderTarget {
 // An encoder that would not open. ShowStreams: the stream listing helps to see why.
 class TEncoderRefused : public FFmpegException {
  public:
-  TEncoderRefused(const std::string& text, bool showStreams) : FFmpegException(text), ShowStreams(showStreams) {}
+  TEncoderRefused(const std::string& text, bool showStreams)
+      : FFmpegException(text), ShowStreams(showStreams) {}
   bool ShowStreams;
 };
 

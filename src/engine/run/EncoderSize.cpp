@@ -12,15 +12,19 @@ struct TSize {
 };
 
 constexpr std::array<TSize, 2> kH261Sizes{{{176, 144}, {352, 288}}};
-constexpr std::array<TSize, 5> kH263Sizes{{{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}}};
+constexpr std::array<TSize, 5> kH263Sizes{
+    {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}}};
 
 int Multiple(AVCodecID id) {
   switch (id) {
-    case AV_CODEC_ID_RV10: return 16;
+    case AV_CODEC_ID_RV10:
+      return 16;
     case AV_CODEC_ID_RV20:
     case AV_CODEC_ID_H263P:
-    case AV_CODEC_ID_CINEPAK: return 4;
-    default: return 1;
+    case AV_CODEC_ID_CINEPAK:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -51,11 +55,12 @@ bool FitEncoderSize(AVCodecContext* enc) {
   }
   if (fit.Width == width && fit.Height == height) return false;
   // The same picture shape on the new grid: sar' = sar x (w x h') / (w' x h).
-  AVRational sar = enc->sample_aspect_ratio.num > 0 && enc->sample_aspect_ratio.den > 0 ? enc->sample_aspect_ratio
-                                                                                       : AVRational{1, 1};
+  AVRational sar = enc->sample_aspect_ratio.num > 0 && enc->sample_aspect_ratio.den > 0
+                       ? enc->sample_aspect_ratio
+                       : AVRational{1, 1};
   int num = 0, den = 0;
-  lib::av_reduce(&num, &den, std::int64_t{sar.num} * width * fit.Height, std::int64_t{sar.den} * fit.Width * height,
-                 255);
+  lib::av_reduce(&num, &den, std::int64_t{sar.num} * width * fit.Height,
+                 std::int64_t{sar.den} * fit.Width * height, 255);
   enc->sample_aspect_ratio = {num, den};
   enc->width = fit.Width;
   enc->height = fit.Height;

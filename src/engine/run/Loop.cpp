@@ -31,7 +31,8 @@ bool TTranscoder::Run() {
   MapMetadata();
   CopyChapters();
   for (TOutputRun& o : outputs_) {
-    o.PacketTimeBase = o.Out->EncodingNeeded ? o.Encoder->time_base : inputs_[o.Source].In->Stream->time_base;
+    o.PacketTimeBase =
+        o.Out->EncodingNeeded ? o.Encoder->time_base : inputs_[o.Source].In->Stream->time_base;
     SetUpBitstreamFilters(o);
   }
   // The files are created only now that everything before could be set up.
@@ -47,7 +48,8 @@ bool TTranscoder::Run() {
   decoded_.reset(lib::av_frame_alloc());
   if (!packet_ || !outPacket_ || !decoded_) throw FFmpegException("Out of memory");
   firstInputOf_.assign(plan_.InputCount, -1);
-  for (std::size_t i = inputs_.size(); i-- > 0;) firstInputOf_[inputs_[i].In->FileIndex] = static_cast<int>(i);
+  for (std::size_t i = inputs_.size(); i-- > 0;)
+    firstInputOf_[inputs_[i].In->FileIndex] = static_cast<int>(i);
 
   timerStart_ = lib::av_gettime();
   lastReport_ = timerStart_;
@@ -76,16 +78,17 @@ bool TTranscoder::Run() {
 int TTranscoder::ChooseInput() {
   if (plan_.JoinMode) {
     for (const TOutputRun& o : outputs_) {
-      const int kind = o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? fkVideo
+      const int kind = o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO   ? fkVideo
                        : o.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? fkAudio
-                                                                               : fkSubtitle;
+                                                                              : fkSubtitle;
       if (o.Out->FrameNumber >= p_.MaxFrames[kind]) return -1;
     }
     return segment_;
   }
   // A job of single pictures ends once each has its picture.
-  if (std::all_of(outputs_.begin(), outputs_.end(),
-                  [](const TOutputRun& o) { return o.Out->SinglePicture && o.Out->FrameNumber >= 1; }))
+  if (std::all_of(outputs_.begin(), outputs_.end(), [](const TOutputRun& o) {
+        return o.Out->SinglePicture && o.Out->FrameNumber >= 1;
+      }))
     return -1;
   double ipstMin = 1e100, optsMin = 1e100;
   int file = -1;
@@ -106,7 +109,9 @@ int TTranscoder::ChooseInput() {
       }
     }
     const AVMediaType type = o.Stream->codecpar->codec_type;
-    const int kind = type == AVMEDIA_TYPE_VIDEO ? fkVideo : type == AVMEDIA_TYPE_AUDIO ? fkAudio : fkSubtitle;
+    const int kind = type == AVMEDIA_TYPE_VIDEO   ? fkVideo
+                     : type == AVMEDIA_TYPE_AUDIO ? fkAudio
+                                                  : fkSubtitle;
     if (o.Out->FrameNumber >= p_.MaxFrames[kind]) return -1;
   }
   return file;
@@ -125,7 +130,9 @@ bool TTranscoder::Iteration() {
   // The file size limit.
   if (p_.FileSizeLimit != 0) {
     AVIOContext* pb = plan_.Slots[0].Context->pb;
-    if (pb != nullptr && lib::avio_seek(pb, 0, SEEK_CUR) >= static_cast<std::int64_t>(p_.FileSizeLimit)) return false;
+    if (pb != nullptr &&
+        lib::avio_seek(pb, 0, SEEK_CUR) >= static_cast<std::int64_t>(p_.FileSizeLimit))
+      return false;
   }
   // The next packet.
   AVFormatContext* ic = plan_.Inputs[file];
@@ -151,11 +158,14 @@ bool TTranscoder::Iteration() {
     ~TUnref() { lib::av_packet_unref(p); }
   } unref{pkt};
   if (p_.PacketDump)
-    lib::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, p_.HexDump ? 1 : 0, ic->streams[pkt->stream_index]);
+    lib::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, p_.HexDump ? 1 : 0,
+                          ic->streams[pkt->stream_index]);
 
   // The stream it belongs to.
   const int first = firstInputOf_[file];
-  if (first < 0 || pkt->stream_index < 0 || static_cast<unsigned>(pkt->stream_index) >= ic->nb_streams) return true;
+  if (first < 0 || pkt->stream_index < 0 ||
+      static_cast<unsigned>(pkt->stream_index) >= ic->nb_streams)
+    return true;
   const int index = first + pkt->stream_index;
   // A stream the demuxer found only while reading has no entry.
   if (index >= static_cast<int>(inputs_.size()) || inputs_[index].In->FileIndex != file ||
@@ -167,7 +177,8 @@ bool TTranscoder::Iteration() {
   NotePacketRead(file, pkt, st);
 
   // The input's timestamp offset and scale.
-  const std::int64_t offset = lib::av_rescale_q(plan_.InputTsOffset[file], AVRational{1, AV_TIME_BASE}, st->time_base);
+  const std::int64_t offset =
+      lib::av_rescale_q(plan_.InputTsOffset[file], AVRational{1, AV_TIME_BASE}, st->time_base);
   if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
   if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
   const double scale = job_.InputTsScale(file, pkt->stream_index);
@@ -176,30 +187,35 @@ bool TTranscoder::Iteration() {
     if (pkt->pts != AV_NOPTS_VALUE) pkt->pts = std::llround(pkt->pts * scale);
   }
   // Timestamp discontinuities of formats that allow them.
-  if (pkt->dts != AV_NOPTS_VALUE && in.In->NextPts != AV_NOPTS_VALUE && (ic->iformat->flags & AVFMT_TS_DISCONT) != 0 &&
-      !p_.CopyTs) {
-    const std::int64_t dtsUs = lib::av_rescale_q(pkt->dts, st->time_base, AVRational{1, AV_TIME_BASE});
+  if (pkt->dts != AV_NOPTS_VALUE && in.In->NextPts != AV_NOPTS_VALUE &&
+      (ic->iformat->flags & AVFMT_TS_DISCONT) != 0 && !p_.CopyTs) {
+    const std::int64_t dtsUs =
+        lib::av_rescale_q(pkt->dts, st->time_base, AVRational{1, AV_TIME_BASE});
     const std::int64_t delta = dtsUs - in.In->NextPts;
-    if (std::llabs(delta) > static_cast<std::int64_t>(p_.DtsDeltaThreshold * 1000000) || dtsUs + 1 < in.In->Pts) {
+    if (std::llabs(delta) > static_cast<std::int64_t>(p_.DtsDeltaThreshold * 1000000) ||
+        dtsUs + 1 < in.In->Pts) {
       plan_.InputTsOffset[file] -= delta;
-      const std::int64_t shift = lib::av_rescale_q(delta, AVRational{1, AV_TIME_BASE}, st->time_base);
+      const std::int64_t shift =
+          lib::av_rescale_q(delta, AVRational{1, AV_TIME_BASE}, st->time_base);
       pkt->dts -= shift;
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= shift;
       if (p_.Verbose > 2)
-        GetLogger().Log(&job_, llVerbose, "timestamp discontinuity %lld, new offset= %lld", static_cast<long long>(delta),
+        GetLogger().Log(&job_, llVerbose, "timestamp discontinuity %lld, new offset= %lld",
+                        static_cast<long long>(delta),
                         static_cast<long long>(plan_.InputTsOffset[file]));
     }
   }
   // Past the recording time the stream ends.
   if (p_.RecordingTime != INT64_MAX && pkt->pts != AV_NOPTS_VALUE &&
-      lib::av_compare_ts(pkt->pts, st->time_base, p_.RecordingTime + p_.StartTime, AVRational{1, AV_TIME_BASE}) >= 0) {
+      lib::av_compare_ts(pkt->pts, st->time_base, p_.RecordingTime + p_.StartTime,
+                         AVRational{1, AV_TIME_BASE}) >= 0) {
     in.In->PastRecordingTime = true;
     return true;
   }
   // Decode it, or copy it.
   if (ProcessPacket(in, index, pkt) < 0) {
-    const std::string text = Format("Error while decoding stream #%d.%d (%s)", file, pkt->stream_index,
-                                    TypeName(st->codecpar->codec_type));
+    const std::string text = Format("Error while decoding stream #%d.%d (%s)", file,
+                                    pkt->stream_index, TypeName(st->codecpar->codec_type));
     ++inputDamage_[file];
     if (p_.ExitOnError) throw FFmpegException(text);
     if (p_.Verbose >= 0) GetLogger().Log(&job_, llVerbose, "%s", text.c_str());
@@ -263,7 +279,8 @@ void TTranscoder::WriteTrailers() {
     // A write that failed on the way (a full disk) surfaces here at the latest.
     const int error = r < 0 ? r : (oc->pb != nullptr ? oc->pb->error : 0);
     if (error < 0)
-      throw FFmpegException(Format("Could not write trailer for output file #%d: %s", f, OpenErrorText(error).c_str()));
+      throw FFmpegException(Format("Could not write trailer for output file #%d: %s", f,
+                                   OpenErrorText(error).c_str()));
   }
 }
 

@@ -14,7 +14,8 @@ std::uint32_t ReadLe32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 std::uint64_t ReadLe64(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(ReadLe32(p)) | static_cast<std::uint64_t>(ReadLe32(p + 4)) << 32;
+  return static_cast<std::uint64_t>(ReadLe32(p)) | static_cast<std::uint64_t>(ReadLe32(p + 4))
+                                                       << 32;
 }
 
 }  // namespace
@@ -29,18 +30,21 @@ void TPacketFilterStateFree::operator()(TPacketFilterState* state) const { delet
 void TTranscoder::SetUpBitstreamFilters(TOutputRun& o) {
   const auto& chain = job_.BitstreamFilters(o.Slot, o.Out->StreamIndex);
   const AVCodecParameters* in = o.Stream->codecpar;
-  AVRational tb = o.Encoder != nullptr && o.Out->EncodingNeeded ? o.Encoder->time_base : o.Stream->time_base;
+  AVRational tb =
+      o.Encoder != nullptr && o.Out->EncodingNeeded ? o.Encoder->time_base : o.Stream->time_base;
   o.PacketFilters.reset(new TPacketFilterState);
   std::vector<BsfContextPtr>& filters = o.PacketFilters->Filters;
   for (const AVBitStreamFilter* filter : chain) {
     AVBSFContext* raw = nullptr;
     if (lib::av_bsf_alloc(filter, &raw) < 0) throw FFmpegException("av_bsf_alloc failed");
     BsfContextPtr ctx(raw);
-    if (lib::avcodec_parameters_copy(ctx->par_in, in) < 0) throw FFmpegException("avcodec_parameters_copy failed");
+    if (lib::avcodec_parameters_copy(ctx->par_in, in) < 0)
+      throw FFmpegException("avcodec_parameters_copy failed");
     ctx->time_base_in = tb;
     const int r = lib::av_bsf_init(ctx.get());
     if (r < 0)
-      throw FFmpegException(Format("Error initializing bitstream filter: %s: %s", filter->name, OpenErrorText(r).c_str()));
+      throw FFmpegException(Format("Error initializing bitstream filter: %s: %s", filter->name,
+                                   OpenErrorText(r).c_str()));
     in = ctx->par_out;
     tb = ctx->time_base_out;
     filters.push_back(std::move(ctx));
@@ -81,7 +85,8 @@ void TTranscoder::ReceivePackets(TOutputRun& o) {
       videoBytes_ += size;
       // The coded frame is gone: quality, picture type and errors come with the packet.
       std::size_t sideSize = 0;
-      const std::uint8_t* side = lib::av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &sideSize);
+      const std::uint8_t* side =
+          lib::av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &sideSize);
       if (side != nullptr && sideSize >= 6) {
         o.Stats.CodedQuality = static_cast<int>(ReadLe32(side));
         o.Stats.PictureType = lib::av_get_picture_type_char(static_cast<AVPictureType>(side[4]));
@@ -124,8 +129,8 @@ void TTranscoder::FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packe
   AVBSFContext* bsf = o.PacketFilters->Filters[stage].get();
   auto fail = [&](int r) {
     const char* codec = !o.Out->EncodingNeeded ? "copy" : o.Coder->Name();
-    const std::string text = Format("%s failed for stream %d, codec %s: %s", bsf->filter->name, o.Stream->index,
-                                    codec, OpenErrorText(r).c_str());
+    const std::string text = Format("%s failed for stream %d, codec %s: %s", bsf->filter->name,
+                                    o.Stream->index, codec, OpenErrorText(r).c_str());
     if (p_.ExitOnError) throw FFmpegException(text);
     GetLogger().Log(&job_, llError, "%s", text.c_str());
   };
@@ -138,7 +143,8 @@ void TTranscoder::FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packe
   AVPacket* out = o.PacketFilters->FilterPackets[stage].get();
   while ((r = lib::av_bsf_receive_packet(bsf, out)) >= 0) FilterPacket(o, stage + 1, out);
   if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) fail(r);
-  if (packet == nullptr && stage + 1 < o.PacketFilters->Filters.size()) FilterPacket(o, stage + 1, nullptr);
+  if (packet == nullptr && stage + 1 < o.PacketFilters->Filters.size())
+    FilterPacket(o, stage + 1, nullptr);
 }
 
 void TTranscoder::Mux(TOutputRun& o, AVPacket* packet, AVRational timeBase) {

@@ -31,8 +31,10 @@ bool OwnRateControl(AVCodecID id) {
     case AV_CODEC_ID_RV20:
     case AV_CODEC_ID_MJPEG:
     case AV_CODEC_ID_AMV:
-    case AV_CODEC_ID_SPEEDHQ: return true;
-    default: return false;
+    case AV_CODEC_ID_SPEEDHQ:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -47,14 +49,18 @@ double FewestBits(const AVCodecContext* ctx, const char* stats, int* pictures) {
     const char* end = std::strchr(p, ';');
     if (end == nullptr) break;
     int in = 0, out = 0, type = 0, q = 0, itex = 0, ptex = 0, mv = 0, misc = 0;
-    if (std::sscanf(p, " in:%d out:%d type:%d q:%d itex:%d ptex:%d mv:%d misc:%d", &in, &out, &type, &q, &itex, &ptex,
-                    &mv, &misc) != 8 ||
+    if (std::sscanf(p, " in:%d out:%d type:%d q:%d itex:%d ptex:%d mv:%d misc:%d", &in, &out, &type,
+                    &q, &itex, &ptex, &mv, &misc) != 8 ||
         q <= 0)
       return -1;
     double largest = lambdaMax;
-    if (type == AV_PICTURE_TYPE_I) largest = lambdaMax * std::fabs(ctx->i_quant_factor) + ctx->i_quant_offset;
-    if (type == AV_PICTURE_TYPE_B) largest = lambdaMax * std::fabs(ctx->b_quant_factor) + ctx->b_quant_offset;
-    total += static_cast<double>(q) * (static_cast<double>(itex) + ptex + 1) / std::max(largest, 1.0) + mv + misc;
+    if (type == AV_PICTURE_TYPE_I)
+      largest = lambdaMax * std::fabs(ctx->i_quant_factor) + ctx->i_quant_offset;
+    if (type == AV_PICTURE_TYPE_B)
+      largest = lambdaMax * std::fabs(ctx->b_quant_factor) + ctx->b_quant_offset;
+    total +=
+        static_cast<double>(q) * (static_cast<double>(itex) + ptex + 1) / std::max(largest, 1.0) +
+        mv + misc;
     ++*pictures;
     p = end + 1;
   }
@@ -94,16 +100,21 @@ bool OpensInChild(AVCodecContext* ctx, const AVCodec* codec, const AVDictionary*
 }  // namespace
 
 std::string PassTwoRefusal(AVCodecContext* ctx, const AVCodec* codec, const AVDictionary* options) {
-  if ((ctx->flags & AV_CODEC_FLAG_PASS2) == 0 || ctx->stats_in == nullptr || !OwnRateControl(codec->id)) return "";
+  if ((ctx->flags & AV_CODEC_FLAG_PASS2) == 0 || ctx->stats_in == nullptr ||
+      !OwnRateControl(codec->id))
+    return "";
   int pictures = 0;
   const double fewest = FewestBits(ctx, ctx->stats_in, &pictures);
-  const double frameSeconds = ctx->framerate.num > 0 && ctx->framerate.den > 0 ? av_q2d(av_inv_q(ctx->framerate))
-                                                                               : av_q2d(ctx->time_base);
+  const double frameSeconds = ctx->framerate.num > 0 && ctx->framerate.den > 0
+                                  ? av_q2d(av_inv_q(ctx->framerate))
+                                  : av_q2d(ctx->time_base);
   if (fewest > 0 && ctx->bit_rate > 0 && frameSeconds > 0) {
     const double needed = fewest / (pictures * frameSeconds);
     if (static_cast<double>(ctx->bit_rate) < needed)
-      return Format("Bit rate %lld bit/s is too low for the second pass of this video: it needs at least %lld bit/s",
-                    static_cast<long long>(ctx->bit_rate), static_cast<long long>(std::ceil(needed)));
+      return Format(
+          "Bit rate %lld bit/s is too low for the second pass of this video: it needs at least "
+          "%lld bit/s",
+          static_cast<long long>(ctx->bit_rate), static_cast<long long>(std::ceil(needed)));
   }
   if (!OpensInChild(ctx, codec, options))
     return Format("Bit rate %lld bit/s is too low for the second pass of this video",

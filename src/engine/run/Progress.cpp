@@ -16,7 +16,8 @@ double TTranscoder::Position(const TOutputRun& o) const {
   const AVCodecContext* enc = o.Encoder;
   if (enc->codec_type == AVMEDIA_TYPE_AUDIO)
     return enc->sample_rate > 0 ? static_cast<double>(o.Out->SyncPosition) / enc->sample_rate : 0.0;
-  if (enc->codec_type == AVMEDIA_TYPE_VIDEO) return static_cast<double>(o.Out->SyncPosition) * av_q2d(enc->time_base);
+  if (enc->codec_type == AVMEDIA_TYPE_VIDEO)
+    return static_cast<double>(o.Out->SyncPosition) * av_q2d(enc->time_base);
   return static_cast<double>(inputs_[o.Source].In->Pts) / 1000000.0;
 }
 
@@ -60,11 +61,13 @@ void TTranscoder::Report(int inputIndex, bool last) {
             text += Format("%X", static_cast<int>(std::log2(qpHistogram_[j] + 1)));
         }
         if (encoding && (o.Encoder->flags & AV_CODEC_FLAG_PSNR) != 0) {
-          const double scaleBase = static_cast<double>(o.Encoder->width) * o.Encoder->height * 255.0 * 255.0;
+          const double scaleBase =
+              static_cast<double>(o.Encoder->width) * o.Encoder->height * 255.0 * 255.0;
           double errorSum = 0, scaleSum = 0;
           text += "PSNR=";
           for (int j = 0; j < 3; ++j) {
-            const double error = last ? static_cast<double>(o.Stats.Error[j]) : static_cast<double>(o.Stats.FrameError[j]);
+            const double error = last ? static_cast<double>(o.Stats.Error[j])
+                                      : static_cast<double>(o.Stats.FrameError[j]);
             double scale = last ? scaleBase * frameNumber : scaleBase;
             if (j > 0) scale /= 4;
             errorSum += error;
@@ -85,7 +88,8 @@ void TTranscoder::Report(int inputIndex, bool last) {
   if (job_.DoProgress || p_.Verbose > 0 || last) {
     const float bitRate = static_cast<float>(size * 8 / t / 1000);
     text += Format("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", size / 1024.0, t, bitRate);
-    if (dupFrames_ != 0 || dropFrames_ != 0) text += Format(" dup=%d drop=%d", dupFrames_, dropFrames_);
+    if (dupFrames_ != 0 || dropFrames_ != 0)
+      text += Format(" dup=%d drop=%d", dupFrames_, dropFrames_);
     if (text.size() > 1023) text.resize(1023);
     if (dupDropChanged_ && p_.Verbose >= 0 && job_.DoProgress) {
       dupDropChanged_ = false;
@@ -102,17 +106,18 @@ void TTranscoder::Report(int inputIndex, bool last) {
       info.OutputTime = static_cast<std::int64_t>(t * 1000000);
       info.TotalDuration = plan_.TotalDuration;
       const std::int64_t wall = lib::av_gettime() - timerStart_;
-      info.Speed = wall > 0 ? static_cast<double>(info.OutputTime) / static_cast<double>(wall) : 0.0;
+      info.Speed =
+          wall > 0 ? static_cast<double>(info.OutputTime) / static_cast<double>(wall) : 0.0;
       job_.DoProgress(&job_, info);
-    }
-    else if (p_.Verbose >= 0)
+    } else if (p_.Verbose >= 0)
       GetLogger().Log(&job_, llVerbose, "%s", text.c_str());
   }
   // Final statistics; with nothing encoded the overhead is 0 instead of a division by zero.
   if (last && p_.Verbose >= 0) {
     const double total = videoBytes_ + audioBytes_ + extraBytes_;
     const double overhead = total > 0 ? 100.0 * (static_cast<double>(size) - total) / total : 0.0;
-    GetLogger().Log(&job_, llVerbose, "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\r\n",
+    GetLogger().Log(&job_, llVerbose,
+                    "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\r\n",
                     videoBytes_ / 1024, audioBytes_ / 1024, extraBytes_ / 1024, overhead);
   }
 }
@@ -126,10 +131,12 @@ void TTranscoder::WriteVideoStats(TOutputRun& o, int frameSize) {
   const AVCodecContext* enc = o.Encoder;
   std::FILE* f = vstats_.get();
   const int frameNumber = o.Out->FrameNumber;
-  std::fprintf(f, "frame= %5d q= %2.1f ", frameNumber, static_cast<double>(o.Stats.CodedQuality) / FF_QP2LAMBDA);
+  std::fprintf(f, "frame= %5d q= %2.1f ", frameNumber,
+               static_cast<double>(o.Stats.CodedQuality) / FF_QP2LAMBDA);
   if ((enc->flags & AV_CODEC_FLAG_PSNR) != 0)
     std::fprintf(f, "PSNR= %6.2f ",
-                 Psnr(static_cast<double>(o.Stats.FrameError[0]) / (enc->width * enc->height * 255.0 * 255.0)));
+                 Psnr(static_cast<double>(o.Stats.FrameError[0]) /
+                      (enc->width * enc->height * 255.0 * 255.0)));
   std::fprintf(f, "f_size= %6d ", frameSize);
   double ti = frameNumber * av_q2d(enc->time_base);
   if (ti < 0.01) ti = 0.01;
@@ -137,8 +144,8 @@ void TTranscoder::WriteVideoStats(TOutputRun& o, int frameSize) {
   // meaningless figure).
   const double bitrate = frameSize * 8 / av_q2d(enc->time_base) / 1000.0;
   const double average = videoBytes_ * 8 / ti / 1000.0;
-  std::fprintf(f, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ", videoBytes_ / 1024, ti,
-               bitrate, average);
+  std::fprintf(f, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
+               videoBytes_ / 1024, ti, bitrate, average);
   std::fprintf(f, "type= %c\n", o.Stats.PictureType);
 }
 

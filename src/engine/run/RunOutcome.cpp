@@ -15,8 +15,9 @@ constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 
 std::string Clock(std::int64_t us) {
   const std::int64_t cs = std::max<std::int64_t>(us, 0) / 10000;
-  return Format("%02lld:%02lld:%02lld.%02lld", static_cast<long long>(cs / 360000), static_cast<long long>(cs / 6000 % 60),
-                static_cast<long long>(cs / 100 % 60), static_cast<long long>(cs % 100));
+  return Format("%02lld:%02lld:%02lld.%02lld", static_cast<long long>(cs / 360000),
+                static_cast<long long>(cs / 6000 % 60), static_cast<long long>(cs / 100 % 60),
+                static_cast<long long>(cs % 100));
 }
 
 }  // namespace
@@ -25,7 +26,8 @@ void TTranscoder::NotePacketRead(int file, const AVPacket* packet, const AVStrea
   std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
   if (ts == AV_NOPTS_VALUE) return;
   if (packet->duration > 0) ts += packet->duration;
-  inputReach_[file] = std::max(inputReach_[file], lib::av_rescale_q(ts, st->time_base, kMicroseconds));
+  inputReach_[file] =
+      std::max(inputReach_[file], lib::av_rescale_q(ts, st->time_base, kMicroseconds));
 }
 
 void TTranscoder::CheckOutcome() {
@@ -36,20 +38,24 @@ void TTranscoder::CheckOutcome() {
     const std::string name = FromLibraryFileName(ic->url != nullptr ? ic->url : "");
     std::string text;
     if (inputReadError_[f] < 0) {
-      text = Format("input #%d (%s) ended early: %s", f, name.c_str(), OpenErrorText(inputReadError_[f]).c_str());
+      text = Format("input #%d (%s) ended early: %s", f, name.c_str(),
+                    OpenErrorText(inputReadError_[f]).c_str());
     } else if (inputDamage_[f] > 0) {
-      text = Format("input #%d (%s) holds damaged data (%d damaged packets or pictures)", f, name.c_str(),
-                    inputDamage_[f]);
+      text = Format("input #%d (%s) holds damaged data (%d damaged packets or pictures)", f,
+                    name.c_str(), inputDamage_[f]);
     } else if (inputEnded_[f] && !plan_.JoinMode && !p_.Shortest && ic->duration > 0 &&
                ic->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
       // A file cut short still announces its whole length.
       bool pastRecording = false;
-      for (const TInputRun& in : inputs_) pastRecording |= in.In->FileIndex == f && in.In->PastRecordingTime;
+      for (const TInputRun& in : inputs_)
+        pastRecording |= in.In->FileIndex == f && in.In->PastRecordingTime;
       const std::int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
       const std::int64_t missing = start + ic->duration - inputReach_[f];
-      if (!pastRecording && inputReach_[f] != INT64_MIN && missing > std::max<std::int64_t>(1000000, ic->duration / 10))
-        text = Format("input #%d (%s) ended at %s of %s: the file may be truncated", f, name.c_str(),
-                      Clock(inputReach_[f] - start).c_str(), Clock(ic->duration).c_str());
+      if (!pastRecording && inputReach_[f] != INT64_MIN &&
+          missing > std::max<std::int64_t>(1000000, ic->duration / 10))
+        text =
+            Format("input #%d (%s) ended at %s of %s: the file may be truncated", f, name.c_str(),
+                   Clock(inputReach_[f] - start).c_str(), Clock(ic->duration).c_str());
     }
     if (!text.empty()) warning += (warning.empty() ? "" : "; ") + text;
   }
@@ -61,19 +67,21 @@ void TTranscoder::CheckOutcome() {
     if (o.Packets > 0 || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)) continue;
     const int slot = plan_.JoinMode ? 0 : o.Slot;
     bool anyPacket = false;
-    for (const TOutputRun& other : outputs_) anyPacket |= (plan_.JoinMode || other.Slot == slot) && other.Packets > 0;
+    for (const TOutputRun& other : outputs_)
+      anyPacket |= (plan_.JoinMode || other.Slot == slot) && other.Packets > 0;
     TOutputSlot& file = plan_.Slots[slot];
     // A file this run created and put nothing into is no use to anyone.
     if (!anyPacket && file.Created) file.RemoveAfterRun = true;
-    std::string text = Format("Output file #%d is empty, nothing was encoded for stream #%d.%d (%s)", slot, slot,
-                              o.Out->StreamIndex, TypeName(type));
+    std::string text =
+        Format("Output file #%d is empty, nothing was encoded for stream #%d.%d (%s)", slot, slot,
+               o.Out->StreamIndex, TypeName(type));
     const TInputRun& in = inputs_[o.Source];
     const AVFormatContext* ic = plan_.Inputs[in.In->FileIndex];
     if (p_.RecordingTime <= 0)
       text += ": the duration is 0";
     else if (p_.StartTime > 0 && ic->duration > 0 && p_.StartTime >= ic->duration)
-      text += Format(": the start position %s lies past the end of the input (%s)", Clock(p_.StartTime).c_str(),
-                     Clock(ic->duration).c_str());
+      text += Format(": the start position %s lies past the end of the input (%s)",
+                     Clock(p_.StartTime).c_str(), Clock(ic->duration).c_str());
     else if (!warning.empty())
       text += ": " + warning;
     throw FFmpegException(text);

@@ -62,12 +62,12 @@ void TTranscoder::OpenDecoder(TInputRun& in) {
   const AVCodec* codec = in.In->Codec;
   if (codec == nullptr || !in.In->Decoder)
     throw FFmpegException(Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
-                                 in.In->Stream->codecpar->codec_id, in.In->FileIndex, in.In->StreamIndex,
-                                 TypeName(type)));
+                                 in.In->Stream->codecpar->codec_id, in.In->FileIndex,
+                                 in.In->StreamIndex, TypeName(type)));
   if (in.In->Decoder->thread_count == 0) in.In->Decoder->thread_count = job_.CodecThreads;
   if (OpenCodec(in.In->Decoder.get(), codec, in.In->DecoderOptions) < 0)
-    throw FFmpegException(Format("Error while opening decoder for input stream #%d.%d (%s)", in.In->FileIndex,
-                                 in.In->StreamIndex, TypeName(type)));
+    throw FFmpegException(Format("Error while opening decoder for input stream #%d.%d (%s)",
+                                 in.In->FileIndex, in.In->StreamIndex, TypeName(type)));
   in.Decoder = in.In->Decoder.get();
   job_.OpenDecoders.push_back(std::move(in.In->Decoder));
 }
@@ -78,7 +78,8 @@ void TTranscoder::InitialTimestamps() {
     const AVStream* st = in.In->Stream;
     const AVRational rate = st->avg_frame_rate;
     in.In->Pts = rate.num != 0 && rate.den != 0
-                     ? -static_cast<std::int64_t>(st->codecpar->video_delay * 1000000.0 * rate.den / rate.num)
+                     ? -static_cast<std::int64_t>(st->codecpar->video_delay * 1000000.0 * rate.den /
+                                                  rate.num)
                      : 0;
     in.In->NextPts = AV_NOPTS_VALUE;
     in.In->IsStart = true;
@@ -90,9 +91,11 @@ void TTranscoder::MapMetadata() {
   // Metadata maps; the libraries translate generic keys themselves.
   for (const TMetaDataMap& m : plan_.MetaDataMaps) {
     if (m.OutFile < 0 || m.OutFile >= plan_.OutputCount)
-      throw FFmpegException(Format("Invalid output file index %d map_meta_data(%d,%d)", m.OutFile, m.OutFile, m.InFile));
+      throw FFmpegException(Format("Invalid output file index %d map_meta_data(%d,%d)", m.OutFile,
+                                   m.OutFile, m.InFile));
     if (m.InFile < 0 || m.InFile >= plan_.InputCount)
-      throw FFmpegException(Format("Invalid input file index %d map_meta_data(%d,%d)", m.InFile, m.OutFile, m.InFile));
+      throw FFmpegException(Format("Invalid input file index %d map_meta_data(%d,%d)", m.InFile,
+                                   m.OutFile, m.InFile));
     lib::av_dict_copy(&plan_.Slots[m.OutFile].Context->metadata, plan_.Inputs[m.InFile]->metadata,
                       AV_DICT_DONT_OVERWRITE);
   }
@@ -108,11 +111,12 @@ void TTranscoder::CopyChapters() {
       AVFormatContext* oc = plan_.Slots[f].Context;
       for (unsigned c = 0; c < ic->nb_chapters; ++c) {
         const AVChapter* in = ic->chapters[c];
-        const std::int64_t offset =
-            lib::av_rescale_q(p_.StartTime - plan_.InputTsOffset[i], AVRational{1, AV_TIME_BASE}, in->time_base);
-        const std::int64_t limit = p_.RecordingTime == INT64_MAX
-                                       ? INT64_MAX
-                                       : lib::av_rescale_q(p_.RecordingTime, AVRational{1, AV_TIME_BASE}, in->time_base);
+        const std::int64_t offset = lib::av_rescale_q(p_.StartTime - plan_.InputTsOffset[i],
+                                                      AVRational{1, AV_TIME_BASE}, in->time_base);
+        const std::int64_t limit =
+            p_.RecordingTime == INT64_MAX
+                ? INT64_MAX
+                : lib::av_rescale_q(p_.RecordingTime, AVRational{1, AV_TIME_BASE}, in->time_base);
         if (in->end < offset) continue;
         if (limit != INT64_MAX && in->start > limit + offset) break;
         auto** grown = static_cast<AVChapter**>(
@@ -141,7 +145,8 @@ void TTranscoder::WriteHeaders() {
     if (std::string(oc->oformat->name) != "rtp") allRtp = false;
     const int r = lib::avformat_write_header(oc, nullptr);
     if (r < 0) {
-      const std::string text = Format("Could not write header for output file #%d (incorrect codec parameters ?)", f);
+      const std::string text =
+          Format("Could not write header for output file #%d (incorrect codec parameters ?)", f);
       GetLogger().Log(&job_, llError, "%s: %s", text.c_str(), OpenErrorText(r).c_str());
       throw FFmpegException(text);
     }
@@ -152,9 +157,11 @@ void TTranscoder::WriteHeaders() {
     std::vector<AVFormatContext*> contexts;
     for (int f = 0; f < outputs; ++f) contexts.push_back(plan_.Slots[f].Context);
     char sdp[2048] = {};
-    if (lib::av_sdp_create(contexts.data(), static_cast<int>(contexts.size()), sdp, sizeof sdp) >= 0) {
+    if (lib::av_sdp_create(contexts.data(), static_cast<int>(contexts.size()), sdp, sizeof sdp) >=
+        0) {
       std::string text(sdp);
-      while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+      while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
       GetLogger().Log(&job_, llInfo, "SDP:\r\n%s", text.c_str());
     }
   }
@@ -172,8 +179,9 @@ void TTranscoder::ListStreams() {
   for (const TOutputRun& o : outputs_) {
     if (o.Source < 0) continue;
     const TInputStream& src = *inputs_[o.Source].In;
-    std::string line = Format("  Stream #%d.%d -> #%d.%d (%s)", plan_.JoinMode ? 0 : src.FileIndex, src.StreamIndex,
-                              o.Slot, o.Out->StreamIndex, TypeName(o.Stream->codecpar->codec_type));
+    std::string line = Format("  Stream #%d.%d -> #%d.%d (%s)", plan_.JoinMode ? 0 : src.FileIndex,
+                              src.StreamIndex, o.Slot, o.Out->StreamIndex,
+                              TypeName(o.Stream->codecpar->codec_type));
     if (o.SyncSource != o.Source) {
       const TInputStream& sync = *inputs_[o.SyncSource].In;
       line += Format(" [sync #%d.%d (%s)]", sync.FileIndex, sync.StreamIndex,

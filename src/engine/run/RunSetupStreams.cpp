@@ -25,12 +25,14 @@ bool InProgram(const AVFormatContext* ic, int streamIndex, int programId) {
 
 // A cover-art output takes an attached picture; any other takes anything but one.
 bool Fits(const TOutputRun& o, const TInputStream& in) {
-  return in.Stream->codecpar->codec_type == o.Stream->codecpar->codec_type && AttachedPicture(in.Stream) == o.Out->CoverArt;
+  return in.Stream->codecpar->codec_type == o.Stream->codecpar->codec_type &&
+         AttachedPicture(in.Stream) == o.Out->CoverArt;
 }
 
 }  // namespace
 
-TTranscoder::TTranscoder(TCustomFFmpeg& job, TRunPlan plan) : job_(job), plan_(std::move(plan)), p_(plan_.Options) {}
+TTranscoder::TTranscoder(TCustomFFmpeg& job, TRunPlan plan)
+    : job_(job), plan_(std::move(plan)), p_(plan_.Options) {}
 TTranscoder::~TTranscoder() {
   // The second-pass statistics are ours; the encoders read them only when they open.
   for (TOutputRun& o : outputs_)
@@ -39,12 +41,18 @@ TTranscoder::~TTranscoder() {
 
 const char* TTranscoder::TypeName(AVMediaType type) const {
   switch (type) {
-    case AVMEDIA_TYPE_VIDEO: return "Video";
-    case AVMEDIA_TYPE_AUDIO: return "Audio";
-    case AVMEDIA_TYPE_DATA: return "Data";
-    case AVMEDIA_TYPE_SUBTITLE: return "Subtitle";
-    case AVMEDIA_TYPE_ATTACHMENT: return "Attachment";
-    default: return "Unknown";
+    case AVMEDIA_TYPE_VIDEO:
+      return "Video";
+    case AVMEDIA_TYPE_AUDIO:
+      return "Audio";
+    case AVMEDIA_TYPE_DATA:
+      return "Data";
+    case AVMEDIA_TYPE_SUBTITLE:
+      return "Subtitle";
+    case AVMEDIA_TYPE_ATTACHMENT:
+      return "Attachment";
+    default:
+      return "Unknown";
   }
 }
 
@@ -81,15 +89,19 @@ void TTranscoder::SetUpTables() {
     throw FFmpegException("Number of stream maps must match number of output streams");
   auto findInput = [this](int file, int stream) {
     for (std::size_t i = 0; i < inputs_.size(); ++i)
-      if (inputs_[i].In->FileIndex == file && inputs_[i].In->StreamIndex == stream) return static_cast<int>(i);
+      if (inputs_[i].In->FileIndex == file && inputs_[i].In->StreamIndex == stream)
+        return static_cast<int>(i);
     return -1;
   };
   for (const TStreamMap& m : plan_.StreamMaps) {
-    if (m.FileIndex < 0 || m.FileIndex >= plan_.InputCount || findInput(m.FileIndex, m.StreamIndex) < 0)
-      throw FFmpegException(Format("Could not find input stream #%d.%d", m.FileIndex, m.StreamIndex));
+    if (m.FileIndex < 0 || m.FileIndex >= plan_.InputCount ||
+        findInput(m.FileIndex, m.StreamIndex) < 0)
+      throw FFmpegException(
+          Format("Could not find input stream #%d.%d", m.FileIndex, m.StreamIndex));
     if (m.SyncFileIndex < 0 || m.SyncFileIndex >= plan_.InputCount ||
         findInput(m.SyncFileIndex, m.SyncStreamIndex) < 0)
-      throw FFmpegException(Format("Could not find sync stream #%d.%d", m.SyncFileIndex, m.SyncStreamIndex));
+      throw FFmpegException(
+          Format("Could not find sync stream #%d.%d", m.SyncFileIndex, m.SyncStreamIndex));
   }
   outputs_.clear();
   outputs_.reserve(total);
@@ -111,7 +123,8 @@ void TTranscoder::PairStreams() {
   // Each output stream's source and sync input: the stream maps, else the first stream of its type.
   auto findInput = [this](int file, int stream) {
     for (std::size_t i = 0; i < inputs_.size(); ++i)
-      if (inputs_[i].In->FileIndex == file && inputs_[i].In->StreamIndex == stream) return static_cast<int>(i);
+      if (inputs_[i].In->FileIndex == file && inputs_[i].In->StreamIndex == stream)
+        return static_cast<int>(i);
     return -1;
   };
   const int segments = plan_.JoinMode ? plan_.InputCount : 1;
@@ -129,15 +142,17 @@ void TTranscoder::PairStreams() {
         const AVMediaType from = inputs_[source].In->Stream->codecpar->codec_type;
         if (from != type) {
           lib::av_dump_format(o.Context, o.Slot, o.Context->url, 1);
-          throw FFmpegException(Format("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)", m.FileIndex,
-                                       m.StreamIndex, TypeName(from), o.Slot, o.Out->StreamIndex, TypeName(type)));
+          throw FFmpegException(Format("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)",
+                                       m.FileIndex, m.StreamIndex, TypeName(from), o.Slot,
+                                       o.Out->StreamIndex, TypeName(type)));
         }
       } else {
         std::array<std::int64_t, 4> best{-1, -1, -1, -1};
         for (std::size_t k = 0; k < inputs_.size(); ++k) {
           const TInputStream& in = *inputs_[k].In;
           if (!in.Unused || Discarded(in) || !Fits(o, in)) continue;
-          if (p_.ProgramId != 0 && !InProgram(plan_.Inputs[in.FileIndex], in.StreamIndex, p_.ProgramId))
+          if (p_.ProgramId != 0 &&
+              !InProgram(plan_.Inputs[in.FileIndex], in.StreamIndex, p_.ProgramId))
             continue;
           if (plan_.JoinMode && in.FileIndex != slot) continue;
           if (SourceRank(in.Stream) > best) {
@@ -153,8 +168,9 @@ void TTranscoder::PairStreams() {
         }
         if (source < 0) {
           lib::av_dump_format(o.Context, o.Slot, o.Context->url, 1);
-          throw FFmpegException(Format("Could not find input stream matching output stream #%d.%d (%s)", slot,
-                                       o.Out->StreamIndex, TypeName(type)));
+          throw FFmpegException(
+              Format("Could not find input stream matching output stream #%d.%d (%s)", slot,
+                     o.Out->StreamIndex, TypeName(type)));
         }
         sync = source;
       }
@@ -183,7 +199,8 @@ void TTranscoder::SetUpStreamCopy(TOutputRun& o, const TInputRun& in) {
   } else if (of->codec_tag != nullptr && ipar->codec_tag != 0) {
     const AVCodecID mapped = lib::av_codec_get_id(of->codec_tag, ipar->codec_tag);
     unsigned int own = 0;
-    if (mapped != ipar->codec_id && lib::av_codec_get_tag2(of->codec_tag, ipar->codec_id, &own) != 0)
+    if (mapped != ipar->codec_id &&
+        lib::av_codec_get_tag2(of->codec_tag, ipar->codec_id, &own) != 0)
       opar->codec_tag = 0;
   }
   // The stream's own time base unless one frame of the codec is longer and the stream's is
@@ -204,14 +221,17 @@ void TTranscoder::SetUpStreamCopy(TOutputRun& o, const TInputRun& in) {
     case AVMEDIA_TYPE_AUDIO:
       if (p_.AudioVolume != 256)
         throw FFmpegException("-acodec copy and -vol are incompatible (frames are not decoded)");
-      if ((ipar->block_align == 1 && ipar->codec_id == AV_CODEC_ID_MP3) || ipar->codec_id == AV_CODEC_ID_AC3)
+      if ((ipar->block_align == 1 && ipar->codec_id == AV_CODEC_ID_MP3) ||
+          ipar->codec_id == AV_CODEC_ID_AC3)
         opar->block_align = 0;
       break;
     case AVMEDIA_TYPE_VIDEO:
       if (!o.Out->CoverArt) job_.CheckVideoStreamCopy();
       break;
-    case AVMEDIA_TYPE_SUBTITLE: break;
-    default: throw FFmpegException("invalid codec_type of output stream");
+    case AVMEDIA_TYPE_SUBTITLE:
+      break;
+    default:
+      throw FFmpegException("invalid codec_type of output stream");
   }
 }
 
@@ -231,9 +251,10 @@ void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
       {
         const int width = enc->width, height = enc->height;
         if (FitEncoderSize(enc))
-          GetLogger().Log(&job_, llWarning, "The %s encoder does not take %dx%d pictures: encoding %dx%d instead",
-                          o.Out->Codec != nullptr ? o.Out->Codec->name : "video", width, height, enc->width,
-                          enc->height);
+          GetLogger().Log(&job_, llWarning,
+                          "The %s encoder does not take %dx%d pictures: encoding %dx%d instead",
+                          o.Out->Codec != nullptr ? o.Out->Codec->name : "video", width, height,
+                          enc->width, enc->height);
       }
       const AVCodecContext* dec = in.In->Decoder.get();
       const AVStream* ist = in.In->Stream;
@@ -241,9 +262,11 @@ void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
       setup.InputWidth = dec != nullptr ? dec->width : ist->codecpar->width;
       setup.InputHeight = dec != nullptr ? dec->height : ist->codecpar->height;
       setup.InputPixFmt = dec != nullptr ? dec->pix_fmt : ist->codecpar->format;
-      setup.SampleAspect = ist->sample_aspect_ratio.num != 0 ? ist->sample_aspect_ratio : ist->codecpar->sample_aspect_ratio;
-      setup.FrameRate = ist->avg_frame_rate.num > 0 && ist->avg_frame_rate.den > 0 ? ist->avg_frame_rate
-                                                                                  : ist->r_frame_rate;
+      setup.SampleAspect = ist->sample_aspect_ratio.num != 0 ? ist->sample_aspect_ratio
+                                                             : ist->codecpar->sample_aspect_ratio;
+      setup.FrameRate = ist->avg_frame_rate.num > 0 && ist->avg_frame_rate.den > 0
+                            ? ist->avg_frame_rate
+                            : ist->r_frame_rate;
       setup.CropTop = p_.CropTop;
       setup.CropBottom = p_.CropBottom;
       setup.CropLeft = p_.CropLeft;
@@ -257,32 +280,38 @@ void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
       // Subtitle encoders of this library generation refuse to open without a time base.
       if (enc->time_base.num <= 0 || enc->time_base.den <= 0) enc->time_base = {1, AV_TIME_BASE};
       break;
-    default: throw FFmpegException("invalid codec_type of output stream");
+    default:
+      throw FFmpegException("invalid codec_type of output stream");
   }
   o.Out->EncodingNeeded = true;
   in.In->DecodingNeeded = true;
   // In join mode the later segments feed the same encoder.
   if (plan_.JoinMode) {
     const std::size_t n = outputs_.size(), i = static_cast<std::size_t>(&o - outputs_.data());
-    for (std::size_t k = i; k < joinSources_.size(); k += n) inputs_[joinSources_[k][0]].In->DecodingNeeded = true;
+    for (std::size_t k = i; k < joinSources_.size(); k += n)
+      inputs_[joinSources_[k][0]].In->DecodingNeeded = true;
   }
 }
 
 void TTranscoder::SetUpPassLog(TOutputRun& o, int index) {
   AVCodecContext* enc = o.Encoder;
   if ((enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)) == 0) return;
-  std::string name = (p_.PassLogFilePrefix.empty() ? std::string("ffmpeg2pass") : p_.PassLogFilePrefix) + "-" +
-                     std::to_string(index) + ".log";
+  std::string name =
+      (p_.PassLogFilePrefix.empty() ? std::string("ffmpeg2pass") : p_.PassLogFilePrefix) + "-" +
+      std::to_string(index) + ".log";
   if (name.size() > 1023) name.resize(1023);
   // Encoders that keep their statistics themselves (libx264) are pointed at the same file.
-  if (enc->priv_data != nullptr && lib::av_opt_find(enc->priv_data, "stats", nullptr, 0, 0) != nullptr)
+  if (enc->priv_data != nullptr &&
+      lib::av_opt_find(enc->priv_data, "stats", nullptr, 0, 0) != nullptr)
     lib::av_opt_set(enc->priv_data, "stats", name.c_str(), 0);
   if ((enc->flags & AV_CODEC_FLAG_PASS1) != 0) {
     o.PassLog.reset(std::fopen(name.c_str(), "wb"));
-    if (!o.PassLog) throw FFmpegException(Format("Cannot write log file %s for pass-1 encoding", name.c_str()));
+    if (!o.PassLog)
+      throw FFmpegException(Format("Cannot write log file %s for pass-1 encoding", name.c_str()));
     return;
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
+                                                       &std::fclose);
   std::string text;
   if (file) {
     char chunk[65536];
@@ -290,11 +319,13 @@ void TTranscoder::SetUpPassLog(TOutputRun& o, int index) {
     while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, n);
   }
   if (!file || std::ferror(file.get()))
-    throw FFmpegException(Format("Cannot read file: Error reading log file \"%s\" for pass-2 encoding", name.c_str()));
+    throw FFmpegException(Format(
+        "Cannot read file: Error reading log file \"%s\" for pass-2 encoding", name.c_str()));
   char* copy = static_cast<char*>(lib::av_malloc(text.size() + 1));
   if (copy == nullptr)
     throw FFmpegException(
-        Format("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding", name.c_str()));
+        Format("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding",
+               name.c_str()));
   std::memcpy(copy, text.c_str(), text.size() + 1);
   lib::av_freep(&enc->stats_in);
   enc->stats_in = copy;
@@ -323,8 +354,11 @@ void TTranscoder::SetUpStream(TOutputRun& o) {
     // The encoded-frame buffer of the old encoder interface is gone: packets are the
     // library's. Its size check is kept so that absurd frame sizes still fail here.
     const std::int64_t need =
-        6LL * std::max(o.Stream->codecpar->width, 1) * std::max(o.Stream->codecpar->height, 1) + 200;
-    if (need > INT_MAX) throw FFmpegException(Format("Cannot allocate %lld bytes output buffer", static_cast<long long>(need)));
+        6LL * std::max(o.Stream->codecpar->width, 1) * std::max(o.Stream->codecpar->height, 1) +
+        200;
+    if (need > INT_MAX)
+      throw FFmpegException(
+          Format("Cannot allocate %lld bytes output buffer", static_cast<long long>(need)));
   }
 }
 

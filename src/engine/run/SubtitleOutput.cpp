@@ -14,7 +14,8 @@ constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 int TTranscoder::DecodeSubtitle(TInputRun& in, int inputIndex, const AVPacket* packet) {
   AVSubtitle subtitle{};
   int got = 0;
-  const int r = lib::avcodec_decode_subtitle2(in.Decoder, &subtitle, &got, const_cast<AVPacket*>(packet));
+  const int r =
+      lib::avcodec_decode_subtitle2(in.Decoder, &subtitle, &got, const_cast<AVPacket*>(packet));
   if (r < 0) return -1;
   if (got == 0) return 0;
   SubtitleContentsPtr owner(&subtitle);
@@ -48,8 +49,8 @@ void TTranscoder::SubtitleOutput(TOutputRun& o, const TInputRun& /*in*/, AVSubti
     // The second DVB packet clears the screen.
     const unsigned rects = subtitle->num_rects;
     if (dvb && i == 1) subtitle->num_rects = 0;
-    const int size = lib::avcodec_encode_subtitle(o.Encoder, subtitleBuffer_.data(),
-                                                  static_cast<int>(subtitleBuffer_.size()), subtitle);
+    const int size = lib::avcodec_encode_subtitle(
+        o.Encoder, subtitleBuffer_.data(), static_cast<int>(subtitleBuffer_.size()), subtitle);
     subtitle->num_rects = rects;
     if (size < 0) throw FFmpegException("Subtitle encoding failed");
     AVPacket* pkt = outPacket_.get();

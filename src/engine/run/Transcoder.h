@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/job/CustomFFmpeg.h"
-#include "engine/setup/RunPlan.h"
 #include "EncodeStats.h"
 #include "Encoder.h"
+#include "engine/job/CustomFFmpeg.h"
+#include "engine/setup/RunPlan.h"
 
 namespace qv {
 
@@ -48,18 +48,18 @@ struct TOutputRun {
   TOutputStream* Out = nullptr;
   AVFormatContext* Context = nullptr;  // the file it writes (shared in join mode)
   AVStream* Stream = nullptr;
-  AVCodecContext* Encoder = nullptr;   // the stream record's; the job's OpenEncoders once open
-  std::unique_ptr<TEncoder> Coder;     // what encodes it, open from the run-start setup on
-  int Slot = 0;                        // output slot that owns the file
-  int Source = -1, SyncSource = -1;    // indices in the input run table
+  AVCodecContext* Encoder = nullptr;  // the stream record's; the job's OpenEncoders once open
+  std::unique_ptr<TEncoder> Coder;    // what encodes it, open from the run-start setup on
+  int Slot = 0;                       // output slot that owns the file
+  int Source = -1, SyncSource = -1;   // indices in the input run table
   bool CopySeenFrame = false;
   bool ResampleNeeded = false;  // audio: the setup's choice
   // The stages' own state, made as each first works on the stream.
   std::unique_ptr<TAudioOutState, TAudioOutStateFree> Audio;
   std::unique_ptr<TVideoOutState, TVideoOutStateFree> Video;
   std::unique_ptr<TPacketFilterState, TPacketFilterStateFree> PacketFilters;  // set up with the run
-  AVRational PacketTimeBase{1, 1};       // of the packets handed to WritePacket
-  double CopyEnd = 0.0;                  // stream copy: end of the last packet, seconds
+  AVRational PacketTimeBase{1, 1};  // of the packets handed to WritePacket
+  double CopyEnd = 0.0;             // stream copy: end of the last packet, seconds
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> PassLog{nullptr, &std::fclose};
   TEncodeStats Stats;
   std::int64_t Packets = 0;  // written to the file
@@ -116,7 +116,8 @@ class TTranscoder {
   void VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture);
   // Pts: the picture's time in microseconds, which drives the duplicate and drop rules.
   void VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled, std::int64_t pts);
-  std::int64_t FilteredTime(const TOutputRun& o, const TInputRun& in, const AVFrame* filtered) const;
+  std::int64_t FilteredTime(const TOutputRun& o, const TInputRun& in,
+                            const AVFrame* filtered) const;
   // AudioOutput.cpp
   void AudioOutput(TOutputRun& o, TInputRun& in, AVFrame* frame);
   void MakeResampler(TOutputRun& o, const AVFrame* frame);
@@ -155,11 +156,12 @@ class TTranscoder {
   std::vector<std::array<int, 2>> joinSources_;
   std::vector<bool> inputEnded_, noPacket_;
   // Per input file: the read error that ended it (0: none or the end of the file), the
-  // damaged pictures and packets (flagged corrupt by the decoder or failing to decode), and how far its timestamps reached (microseconds).
+  // damaged pictures and packets (flagged corrupt by the decoder or failing to decode), and how far
+  // its timestamps reached (microseconds).
   std::vector<int> inputReadError_, inputDamage_;
   std::vector<std::int64_t> inputReach_;
   int noPacketCount_ = 0;
-  int segment_ = 0;  // join mode: the input being read
+  int segment_ = 0;                // join mode: the input being read
   std::vector<int> firstInputOf_;  // input run index of each file's stream 0
   std::int64_t timerStart_ = 0, lastReport_ = 0;
   double videoBytes_ = 0, audioBytes_ = 0, extraBytes_ = 0;

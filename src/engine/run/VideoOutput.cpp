@@ -21,7 +21,8 @@ void TTranscoder::VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture) {
     // The end of the stream: what the filter graph still holds.
     if (!chain.UseFilterGraph) return;
     PushFilterGraph(chain.Filters, nullptr, in.In->NextPts);
-    while (AVFrame* filtered = PullFilterGraph(chain.Filters)) VideoOutput(o, in, filtered, true, FilteredTime(o, in, filtered));
+    while (AVFrame* filtered = PullFilterGraph(chain.Filters))
+      VideoOutput(o, in, filtered, true, FilteredTime(o, in, filtered));
     return;
   }
   const TPictureSource source{&job_, in.In->FileIndex, in.In->StreamIndex};
@@ -39,12 +40,14 @@ void TTranscoder::VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture) {
   }
   while (AVFrame* filtered = PullFilterGraph(chain.Filters)) {
     // The filter's pixel shape, when it sets one, is the encoder's.
-    if (filtered->sample_aspect_ratio.num != 0) o.Encoder->sample_aspect_ratio = filtered->sample_aspect_ratio;
+    if (filtered->sample_aspect_ratio.num != 0)
+      o.Encoder->sample_aspect_ratio = filtered->sample_aspect_ratio;
     VideoOutput(o, in, filtered, true, FilteredTime(o, in, filtered));
   }
 }
 
-std::int64_t TTranscoder::FilteredTime(const TOutputRun& o, const TInputRun& in, const AVFrame* filtered) const {
+std::int64_t TTranscoder::FilteredTime(const TOutputRun& o, const TInputRun& in,
+                                       const AVFrame* filtered) const {
   // The graph's own time: filters change timing (setpts), hold pictures back (reverse,
   // yadif) or add some (tpad), so the decoder's clock says nothing about this picture. A
   // separate sync input keeps its distance from the source.
@@ -53,7 +56,8 @@ std::int64_t TTranscoder::FilteredTime(const TOutputRun& o, const TInputRun& in,
   return filtered->pts + (syncPts - in.In->Pts);
 }
 
-void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled, std::int64_t pts) {
+void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled,
+                              std::int64_t pts) {
   AVCodecContext* enc = o.Encoder;
   TOutputStream& out = *o.Out;
   // How far the picture lies from where the stream stands, in encoder ticks.
@@ -63,7 +67,8 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
   // Sync: drop a picture that comes too early, repeat one that comes late.
   if (p_.VideoSyncMethod != 0) {
     const bool variable =
-        p_.VideoSyncMethod == 2 || (p_.VideoSyncMethod < 0 && (o.Context->oformat->flags & AVFMT_VARIABLE_FPS) != 0);
+        p_.VideoSyncMethod == 2 ||
+        (p_.VideoSyncMethod < 0 && (o.Context->oformat->flags & AVFMT_VARIABLE_FPS) != 0);
     if (delta < -1.1) {
       nb = 0;
     } else if (variable) {
@@ -93,7 +98,8 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
   AVFrame* final = picture;
   if (!scaled) {
     const SwsContext* holder = plan_.ScalerHolder;
-    final = CropAndScale(out.Video, picture, {&job_, in.In->FileIndex, in.In->StreamIndex}, holder, p_.ExitOnError);
+    final = CropAndScale(out.Video, picture, {&job_, in.In->FileIndex, in.In->StreamIndex}, holder,
+                         p_.ExitOnError);
     if (final == nullptr) return;
   }
   // The encoder takes a reference; the same picture serves every copy.

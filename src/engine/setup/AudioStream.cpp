@@ -2,8 +2,8 @@
 #include <bit>
 #include <cstdlib>
 
-#include "engine/run/AmrNbEncoder.h"
 #include "engine/job/CustomFFmpeg.h"
+#include "engine/run/AmrNbEncoder.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
@@ -15,7 +15,8 @@ constexpr int kEncodeAudio = AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARA
 // that number (encoders refuse a bare channel count).
 void SetLayout(AVCodecContext* enc, std::uint64_t mask, int channels) {
   lib::av_channel_layout_uninit(&enc->ch_layout);
-  if (mask != 0 && std::popcount(mask) == channels && lib::av_channel_layout_from_mask(&enc->ch_layout, mask) >= 0)
+  if (mask != 0 && std::popcount(mask) == channels &&
+      lib::av_channel_layout_from_mask(&enc->ch_layout, mask) >= 0)
     return;
   lib::av_channel_layout_default(&enc->ch_layout, channels);
 }
@@ -27,7 +28,8 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* oc, int fileIndex) {
   AVCodecID id = AV_CODEC_ID_NONE;
   const AVCodec* codec = nullptr;
   bool adapter = false;
-  if (!p.AudioStreamCopy) codec = OutputCodec(oc, p.AudioCodecName, AVMEDIA_TYPE_AUDIO, htAudio, &id, &adapter);
+  if (!p.AudioStreamCopy)
+    codec = OutputCodec(oc, p.AudioCodecName, AVMEDIA_TYPE_AUDIO, htAudio, &id, &adapter);
 
   TOutputStream& s = NewStreamRecord(oc, fileIndex, AVMEDIA_TYPE_AUDIO, fkAudio);
   s.Encoder.reset(lib::avcodec_alloc_context3(codec));
@@ -41,7 +43,8 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* oc, int fileIndex) {
   s.AmrNbAdapter = adapter;
 
   if (p.AudioCodecTag != 0) enc->codec_tag = p.AudioCodecTag;
-  const int headerFlags = (oc->oformat->flags & AVFMT_GLOBALHEADER) != 0 ? AV_CODEC_FLAG_GLOBAL_HEADER : 0;
+  const int headerFlags =
+      (oc->oformat->flags & AVFMT_GLOBALHEADER) != 0 ? AV_CODEC_FLAG_GLOBAL_HEADER : 0;
   enc->flags |= headerFlags;
 
   if (p.AudioStreamCopy) {
@@ -50,7 +53,8 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* oc, int fileIndex) {
     enc->sample_rate = p.AudioSampleRate;
   } else {
     AVDictionary* privateOptions = nullptr;
-    holders_->ApplyToCodec(enc, htAudio, kEncodeAudio, codec != nullptr ? codec->name : "", &privateOptions);
+    holders_->ApplyToCodec(enc, htAudio, kEncodeAudio, codec != nullptr ? codec->name : "",
+                           &privateOptions);
     s.EncoderOptions.reset(privateOptions);
     enc->flags |= headerFlags;
     if (p.AudioQScale > -99999.0f) {
@@ -72,7 +76,8 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* oc, int fileIndex) {
 
     int rate = p.AudioSampleRate;
     if (adapter && rate != kAmrNbSampleRate) {
-      GetLogger().Log(this, llWarning, "Requested sampling rate unsupported using closest supported (%d)",
+      GetLogger().Log(this, llWarning,
+                      "Requested sampling rate unsupported using closest supported (%d)",
                       kAmrNbSampleRate);
       rate = kAmrNbSampleRate;
     }
@@ -84,7 +89,8 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* oc, int fileIndex) {
         if (best == 0 || std::abs(*r - rate) < std::abs(best - rate)) best = *r;
       }
       if (!listed) {
-        GetLogger().Log(this, llWarning, "Requested sampling rate unsupported using closest supported (%d)", best);
+        GetLogger().Log(this, llWarning,
+                        "Requested sampling rate unsupported using closest supported (%d)", best);
         rate = best;
       }
     }

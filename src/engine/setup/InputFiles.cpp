@@ -27,7 +27,8 @@ double Q2D(AVRational q) { return q.den == 0 ? 0.0 : static_cast<double>(q.num) 
 
 }  // namespace
 
-const AVCodec* TCustomFFmpeg::FindDecoderForInput(const std::string& name, AVMediaType type, THolderType holder) {
+const AVCodec* TCustomFFmpeg::FindDecoderForInput(const std::string& name, AVMediaType type,
+                                                  THolderType holder) {
   return FindCodec(name, type, false, holders_->Codec(holder)->strict_std_compliance);
 }
 
@@ -50,7 +51,8 @@ void RewindAfterAnalysis(AVFormatContext* ic) {
   for (unsigned s = 0; s < ic->nb_streams; ++s) {
     const AVIndexEntry* entry = lib::avformat_index_get_entry(ic->streams[s], 0);
     if (entry == nullptr) return;  // a fragmented file: its index grows while it is read
-    const std::int64_t us = lib::av_rescale_q(entry->timestamp, ic->streams[s]->time_base, AVRational{1, AV_TIME_BASE});
+    const std::int64_t us =
+        lib::av_rescale_q(entry->timestamp, ic->streams[s]->time_base, AVRational{1, AV_TIME_BASE});
     if (us < earliest) {
       earliest = us;
       earliestTs = entry->timestamp;
@@ -65,7 +67,8 @@ void RewindAfterAnalysis(AVFormatContext* ic) {
 bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   RequireLibraries();
   if (!holders_) throw FFmpegException("The job's options are not reset");
-  if (inputCount_ >= maxFiles_) throw FFmpegException(Format("max input files %d reached", maxFiles_));
+  if (inputCount_ >= maxFiles_)
+    throw FFmpegException(Format("max input files %d reached", maxFiles_));
 
   // Whatever happens, the pending codec names and the video channel belong to this file.
   struct TConsumed {
@@ -96,13 +99,16 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   SetEntry(parameters, "sample_rate", std::to_string(pending_.AudioSampleRate));
   SetEntry(parameters, "channels", std::to_string(pending_.AudioChannels));
   if (pending_.FrameRate.Num > 0 && pending_.FrameRate.Den > 0)
-    SetEntry(parameters, "framerate", Format("%d/%d", pending_.FrameRate.Num, pending_.FrameRate.Den));
+    SetEntry(parameters, "framerate",
+             Format("%d/%d", pending_.FrameRate.Num, pending_.FrameRate.Den));
   if (pending_.FrameWidth > 0 && pending_.FrameHeight > 0)
     SetEntry(parameters, "video_size", Format("%dx%d", pending_.FrameWidth, pending_.FrameHeight));
   if (pending_.FramePixFmt >= 0)
-    if (const char* name = lib::av_get_pix_fmt_name(static_cast<AVPixelFormat>(pending_.FramePixFmt)))
+    if (const char* name =
+            lib::av_get_pix_fmt_name(static_cast<AVPixelFormat>(pending_.FramePixFmt)))
       SetEntry(parameters, "pixel_format", name);
-  if (pending_.VideoChannel != 0) SetEntry(parameters, "channel", std::to_string(pending_.VideoChannel));
+  if (pending_.VideoChannel != 0)
+    SetEntry(parameters, "channel", std::to_string(pending_.VideoChannel));
   if (!pending_.VideoStandard.empty()) SetEntry(parameters, "standard", pending_.VideoStandard);
   if (holders_->ApplyToFormat(fresh.get(), AV_OPT_FLAG_DECODING_PARAM, "", nullptr) < 0)
     GetLogger().Log(this, llWarning, "%s: some generic options were not accepted by the input",
@@ -172,8 +178,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     if (r < 0 && pending_.Verbose > 0)
       GetLogger().Log(this, llVerbose, "%s: could not seek to position %0.3f", fileName.c_str(),
                       static_cast<double>(timestamp) / AV_TIME_BASE);
-  }
-  else
+  } else
     RewindAfterAnalysis(ic);
   pending_.StartTime = 0;
 
@@ -187,7 +192,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
   }
 
   // The total duration, the input's timestamp offset and the listing.
-  if (ic->duration != AV_NOPTS_VALUE && ic->duration > totalDuration_) totalDuration_ = ic->duration;
+  if (ic->duration != AV_NOPTS_VALUE && ic->duration > totalDuration_)
+    totalDuration_ = ic->duration;
   inputTsOffset_[inputCount_] = pending_.InputTsOffset - (pending_.CopyTs ? 0 : timestamp);
   if (pending_.Verbose >= 0) lib::av_dump_format(ic, inputCount_, libraryName.c_str(), 0);
   inputFiles_[inputCount_] = std::move(input);
@@ -218,7 +224,8 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
   const AVCodec* forcedAudio = ic->audio_codec;
   const AVCodec* forcedSubtitle = ic->subtitle_codec;
   auto appendInputCodec = [this](const AVCodec* codec) {
-    if (inputCodecCount_ < static_cast<int>(inputCodecs_.size())) inputCodecs_[inputCodecCount_++] = codec;
+    if (inputCodecCount_ < static_cast<int>(inputCodecs_.size()))
+      inputCodecs_[inputCodecCount_++] = codec;
   };
   // The pending picture and sound settings describe the stream the run will take as the
   // source: not one of a program not chosen, not a cover, and the best ranked (of equals
@@ -260,13 +267,16 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
         holders_->ApplyToCodec(dec, htVideo, kDecodeVideo, decoderName, &privateOptions);
         appendInputCodec(forcedVideo);
         // A stream of a program not chosen stays discarded.
-        if (pending_.VideoDisable) st->discard = AVDISCARD_ALL;
-        else if (st->discard != AVDISCARD_ALL) st->discard = static_cast<AVDiscard>(pending_.VideoDiscard);
+        if (pending_.VideoDisable)
+          st->discard = AVDISCARD_ALL;
+        else if (st->discard != AVDISCARD_ALL)
+          st->discard = static_cast<AVDiscard>(pending_.VideoDiscard);
         if (!chosenProgram || AttachedPicture(st) || SourceRank(st) < bestVideo) break;
         bestVideo = SourceRank(st);
         pending_.FrameHeight = par->height;
         pending_.FrameWidth = par->width;
-        const AVRational sar = st->sample_aspect_ratio.num != 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
+        const AVRational sar =
+            st->sample_aspect_ratio.num != 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
         float ratio = static_cast<float>(Q2D(sar));
         // An unknown pixel shape of a picture of known size is a square one: taking 4:3 for
         // it would squeeze a 16:9 picture.
@@ -282,11 +292,14 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
         }
         const AVRational real = st->r_frame_rate;
         const AVRational codecRate = st->avg_frame_rate;
-        if (codecRate.num != 0 && real.num != 0 && av_cmp_q(codecRate, real) != 0 && pending_.Verbose >= 0)
+        if (codecRate.num != 0 && real.num != 0 && av_cmp_q(codecRate, real) != 0 &&
+            pending_.Verbose >= 0)
           GetLogger().Log(this, llInfo,
-                          "Seems stream %d codec frame rate differs from container frame rate: %2.2f (%d/%d) -> "
+                          "Seems stream %d codec frame rate differs from container frame rate: "
+                          "%2.2f (%d/%d) -> "
                           "%2.2f (%d/%d)",
-                          i, Q2D(codecRate), codecRate.num, codecRate.den, Q2D(real), real.num, real.den);
+                          i, Q2D(codecRate), codecRate.num, codecRate.den, Q2D(real), real.num,
+                          real.den);
         pending_.FrameRate = {real.num, real.den};
         break;
       }
@@ -299,7 +312,8 @@ void TCustomFFmpeg::ReadInputStreams(AVFormatContext* ic, int fileIndex) {
         }
         bestAudio = SourceRank(st);
         pending_.AudioChannels = par->ch_layout.nb_channels;
-        pending_.ChannelLayout = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
+        pending_.ChannelLayout =
+            par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
         pending_.AudioSampleRate = par->sample_rate;
         pending_.AudioSampleFmt = par->format;
         if (pending_.AudioDisable) st->discard = AVDISCARD_ALL;

@@ -16,24 +16,34 @@ void TCustomFFmpeg::NewOutputStream(AVMediaType type) {
   const int fileIndex = joinMode_ ? 0 : outputCount_ - 1;
   AVFormatContext* oc = outputFiles_[fileIndex].Context;
   switch (type) {
-    case AVMEDIA_TYPE_VIDEO: NewVideoStream(oc, fileIndex); break;
-    case AVMEDIA_TYPE_AUDIO: NewAudioStream(oc, fileIndex); break;
-    case AVMEDIA_TYPE_SUBTITLE: NewSubtitleStream(oc, fileIndex); break;
-    default: throw FFmpegException("invalid codec_type");
+    case AVMEDIA_TYPE_VIDEO:
+      NewVideoStream(oc, fileIndex);
+      break;
+    case AVMEDIA_TYPE_AUDIO:
+      NewAudioStream(oc, fileIndex);
+      break;
+    case AVMEDIA_TYPE_SUBTITLE:
+      NewSubtitleStream(oc, fileIndex);
+      break;
+    default:
+      throw FFmpegException("invalid codec_type");
   }
 }
 
-const AVCodec* TCustomFFmpeg::OutputCodec(const AVFormatContext* oc, const std::string& name, AVMediaType type,
-                                          THolderType holder, AVCodecID* id, bool* adapter) {
+const AVCodec* TCustomFFmpeg::OutputCodec(const AVFormatContext* oc, const std::string& name,
+                                          AVMediaType type, THolderType holder, AVCodecID* id,
+                                          bool* adapter) {
   if (!name.empty()) {
-    const AVCodec* codec = FindCodec(name, type, true, holders_->Codec(holder)->strict_std_compliance);
+    const AVCodec* codec =
+        FindCodec(name, type, true, holders_->Codec(holder)->strict_std_compliance);
     if (codec == nullptr && adapter != nullptr && FindEncoderAdapter(name, type)) {
       *adapter = true;
       *id = AV_CODEC_ID_AMR_NB;
       return nullptr;
     }
     if (codec == nullptr) throw FFmpegException(lastError_);
-    if (outputCodecCount_ < static_cast<int>(outputCodecs_.size())) outputCodecs_[outputCodecCount_++] = codec;
+    if (outputCodecCount_ < static_cast<int>(outputCodecs_.size()))
+      outputCodecs_[outputCodecCount_++] = codec;
     *id = codec->id;
     return codec;
   }
@@ -47,10 +57,12 @@ void TCustomFFmpeg::NewCoverStream(AVFormatContext* oc, int fileIndex) {
   outputStreams_.back()->CoverArt = true;
 }
 
-TOutputStream& TCustomFFmpeg::NewStreamRecord(AVFormatContext* oc, int fileIndex, AVMediaType type, TFrameKind kind) {
+TOutputStream& TCustomFFmpeg::NewStreamRecord(AVFormatContext* oc, int fileIndex, AVMediaType type,
+                                              TFrameKind kind) {
   // The tables of a file have room for kMaxStreams streams.
   if (oc->nb_streams >= static_cast<unsigned>(kMaxStreams))
-    throw FFmpegException(Format("Too many streams in output file #%d (at most %d)", fileIndex, kMaxStreams));
+    throw FFmpegException(
+        Format("Too many streams in output file #%d (at most %d)", fileIndex, kMaxStreams));
   const int id = streamIdMap_[oc->nb_streams];
   AVStream* st = lib::avformat_new_stream(oc, nullptr);
   if (st == nullptr) throw FFmpegException("Could not alloc stream");
@@ -91,7 +103,8 @@ void TCustomFFmpeg::NewSubtitleStream(AVFormatContext* oc, int fileIndex) {
     s.StreamCopy = true;
   } else {
     AVDictionary* privateOptions = nullptr;
-    holders_->ApplyToCodec(enc, htSubtitle, kEncodeSubtitle, codec != nullptr ? codec->name : "", &privateOptions);
+    holders_->ApplyToCodec(enc, htSubtitle, kEncodeSubtitle, codec != nullptr ? codec->name : "",
+                           &privateOptions);
     s.EncoderOptions.reset(privateOptions);
   }
   lib::avcodec_parameters_from_context(s.Stream->codecpar, enc);

@@ -28,13 +28,21 @@ TInputKinds KindsOf(const AVFormatContext* ic) {
   for (unsigned s = 0; s < ic->nb_streams; ++s) {
     switch (ic->streams[s]->codecpar->codec_type) {
       case AVMEDIA_TYPE_VIDEO:
-        ((ic->streams[s]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0 ? kinds.Cover : kinds.Video) = true;
+        ((ic->streams[s]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0 ? kinds.Cover
+                                                                          : kinds.Video) = true;
         break;
-      case AVMEDIA_TYPE_AUDIO: kinds.Audio = true; break;
-      case AVMEDIA_TYPE_SUBTITLE: kinds.Subtitle = true; break;
+      case AVMEDIA_TYPE_AUDIO:
+        kinds.Audio = true;
+        break;
+      case AVMEDIA_TYPE_SUBTITLE:
+        kinds.Subtitle = true;
+        break;
       case AVMEDIA_TYPE_DATA:
-      case AVMEDIA_TYPE_ATTACHMENT: break;
-      default: throw FFmpegException("check_audio_video_sub_inputs fail: invalid codec_type of input file");
+      case AVMEDIA_TYPE_ATTACHMENT:
+        break;
+      default:
+        throw FFmpegException(
+            "check_audio_video_sub_inputs fail: invalid codec_type of input file");
     }
   }
   return kinds;
@@ -62,8 +70,8 @@ std::string CreationTime(std::int64_t secondsSince1970) {
   const std::time_t t = static_cast<std::time_t>(secondsSince1970);
   std::tm utc{};
   gmtime_r(&t, &utc);
-  return Format("%04d-%02d-%02dT%02d:%02d:%02d.000000Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
-                utc.tm_min, utc.tm_sec);
+  return Format("%04d-%02d-%02dT%02d:%02d:%02d.000000Z", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
 }
 
 // A private option of the muxer, when it has one of that name.
@@ -74,7 +82,8 @@ void SetMuxerOption(AVFormatContext* oc, const char* name, std::int64_t value) {
 
 // Muxers that open files of their own by name (a second pass over the output, numbered
 // pictures) go through the same I/O as the output itself, so that "unicode:utf8:" names work.
-int OpenByName(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+int OpenByName(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+               AVDictionary** options) {
   return LibraryOpenIO(pb, url, flags, &s->interrupt_callback, options);
 }
 int CloseByName(AVFormatContext* /*s*/, AVIOContext* pb) { return LibraryCloseIO(&pb); }
@@ -94,7 +103,8 @@ int WriteCheck(const std::string& path) {
   // A pipe or a device is opened when the run starts, as it always was (a pipe's reader may
   // come later).
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return 0;
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+    return 0;
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
   bool created = false;
   if (fd < 0 && errno == ENOENT) {
@@ -112,7 +122,8 @@ int WriteCheck(const std::string& path) {
 TFileId FileIdOf(const std::string& fileName) {
   struct stat info {};
   if (fileName.empty() || ::stat(fileName.c_str(), &info) != 0) return {};
-  return TFileId{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+  return TFileId{static_cast<unsigned long long>(info.st_dev),
+                 static_cast<unsigned long long>(info.st_ino)};
 }
 
 std::string TCustomFFmpeg::InputClash(const std::string& fileName) const {
@@ -121,8 +132,9 @@ std::string TCustomFFmpeg::InputClash(const std::string& fileName) const {
   if (!id.Known()) return {};
   for (int i = 0; i < inputCount_; ++i)
     if (inputIds_[i] == id)
-      return Format("%s: the output would be written over the input %s", fileName.c_str(),
-                    FromLibraryFileName(inputFiles_[i]->url != nullptr ? inputFiles_[i]->url : "").c_str());
+      return Format(
+          "%s: the output would be written over the input %s", fileName.c_str(),
+          FromLibraryFileName(inputFiles_[i]->url != nullptr ? inputFiles_[i]->url : "").c_str());
   return {};
 }
 
@@ -136,9 +148,11 @@ bool TCustomFFmpeg::OpenOutputIO(int fileIndex) {
     if (!lastError_.empty()) return false;
   }
   std::error_code ec;
-  const bool existed = local.empty() || std::filesystem::exists(std::filesystem::symlink_status(local, ec));
+  const bool existed =
+      local.empty() || std::filesystem::exists(std::filesystem::symlink_status(local, ec));
   AVFormatContext* oc = slot.Context;
-  const int r = LibraryOpenIO(&oc->pb, slot.LibraryName, AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr);
+  const int r =
+      LibraryOpenIO(&oc->pb, slot.LibraryName, AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr);
   if (r < 0) {
     lastError_ = slot.FileName + ": " + OpenErrorText(r);
     return false;
@@ -149,7 +163,9 @@ bool TCustomFFmpeg::OpenOutputIO(int fileIndex) {
 }
 
 void TCustomFFmpeg::DropOutputStreams(int fileIndex) {
-  std::erase_if(outputStreams_, [fileIndex](const std::unique_ptr<TOutputStream>& s) { return s->FileIndex == fileIndex; });
+  std::erase_if(outputStreams_, [fileIndex](const std::unique_ptr<TOutputStream>& s) {
+    return s->FileIndex == fileIndex;
+  });
   for (int s = 0; s < kMaxStreams; ++s) bitstreamFilters_[fileIndex * kMaxStreams + s].clear();
 }
 
@@ -161,10 +177,12 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
     lastError_ = "Cannot join more than one output file.";
     return -1;
   }
-  if (outputCount_ >= maxFiles_) throw FFmpegException(Format("max output files %d reached", maxFiles_));
+  if (outputCount_ >= maxFiles_)
+    throw FFmpegException(Format("max output files %d reached", maxFiles_));
   // A joined output takes a slot for every input.
   if (join && inputCount_ > 1 && outputCount_ + inputCount_ > maxFiles_) {
-    lastError_ = Format("Cannot join %d input files: max output files %d reached", inputCount_, maxFiles_);
+    lastError_ =
+        Format("Cannot join %d input files: max output files %d reached", inputCount_, maxFiles_);
     return -1;
   }
 
@@ -176,7 +194,8 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
     pending_.FormatName.clear();
     format = lib::av_guess_format(name.c_str(), nullptr, nullptr);
     if (format == nullptr) {
-      lastError_ = Format("Requested output format '%s' is not a suitable output format", name.c_str());
+      lastError_ =
+          Format("Requested output format '%s' is not a suitable output format", name.c_str());
       return -1;
     }
   } else {
@@ -189,7 +208,8 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
   // The whole name is kept: a cut one would write to another file.
   const std::string libraryName = ToLibraryFileName(fileName);
   AVFormatContext* raw = nullptr;
-  if (lib::avformat_alloc_output_context2(&raw, format, nullptr, libraryName.c_str()) < 0 || raw == nullptr)
+  if (lib::avformat_alloc_output_context2(&raw, format, nullptr, libraryName.c_str()) < 0 ||
+      raw == nullptr)
     throw FFmpegException("avformat_alloc_context failed");
   FormatContextPtr owned(raw);
   AVFormatContext* oc = raw;
@@ -204,9 +224,10 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
   bool useVideo = pending_.VideoStreamCopy || !pending_.VideoCodecName.empty() ||
                   (format->video_codec != AV_CODEC_ID_NONE && !AudioOnlyContainer(format));
   bool useCover = HoldsCoverArt(format);
-  bool useAudio = pending_.AudioStreamCopy || format->audio_codec != AV_CODEC_ID_NONE || !pending_.AudioCodecName.empty();
-  bool useSubtitle =
-      pending_.SubtitleStreamCopy || format->subtitle_codec != AV_CODEC_ID_NONE || !pending_.SubtitleCodecName.empty();
+  bool useAudio = pending_.AudioStreamCopy || format->audio_codec != AV_CODEC_ID_NONE ||
+                  !pending_.AudioCodecName.empty();
+  bool useSubtitle = pending_.SubtitleStreamCopy || format->subtitle_codec != AV_CODEC_ID_NONE ||
+                     !pending_.SubtitleCodecName.empty();
   if (inputCount_ > 0) {
     TInputKinds kinds;
     const int examined = join ? 1 : inputCount_;
@@ -254,7 +275,8 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
 
   // Metadata: the first of several entries with one key wins.
   if (pending_.RecordTimestamp != 0)
-    lib::av_dict_set(&oc->metadata, "creation_time", CreationTime(pending_.RecordTimestamp).c_str(), 0);
+    lib::av_dict_set(&oc->metadata, "creation_time", CreationTime(pending_.RecordTimestamp).c_str(),
+                     0);
   for (auto it = pending_.Metadata.rbegin(); it != pending_.Metadata.rend(); ++it)
     lib::av_dict_set(&oc->metadata, it->first.c_str(), it->second.c_str(), 0);
   pending_.Metadata.clear();
@@ -272,7 +294,8 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
   };
 
   // A numbered image sequence needs a number pattern in its name.
-  if ((format->flags & AVFMT_NEEDNUMBER) != 0 && lib::av_filename_number_test(libraryName.c_str()) == 0) {
+  if ((format->flags & AVFMT_NEEDNUMBER) != 0 &&
+      lib::av_filename_number_test(libraryName.c_str()) == 0) {
     lastError_ = fileName + ": " + OpenErrorText(AVERROR(EDOM));
     removeSlot();
     return -1;
@@ -304,22 +327,26 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
   SetMuxerOption(oc, "loop", pending_.LoopOutput);
   // An image name without a number is one picture: the first is written (later ones would
   // need a number), and the muxer is told it updates a single file.
-  if (std::strcmp(format->name, "image2") == 0 && lib::av_filename_number_test(libraryName.c_str()) == 0) {
+  if (std::strcmp(format->name, "image2") == 0 &&
+      lib::av_filename_number_test(libraryName.c_str()) == 0) {
     SetMuxerOption(oc, "update", 1);
     for (auto& s : outputStreams_)
-      if (s->FileIndex == fileIndex && s->Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) s->SinglePicture = true;
+      if (s->FileIndex == fileIndex && s->Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        s->SinglePicture = true;
   }
   oc->flags |= AVFMT_FLAG_NONBLOCK;
   AVDictionary* privateRaw = nullptr;
   if (holders_->ApplyToFormat(oc, AV_OPT_FLAG_ENCODING_PARAM, format->name, &privateRaw) < 0)
-    GetLogger().Log(this, llWarning, "%s: some generic options were not accepted by the output", fileName.c_str());
+    GetLogger().Log(this, llWarning, "%s: some generic options were not accepted by the output",
+                    fileName.c_str());
   DictionaryPtr privateOptions(privateRaw);
   if (oc->priv_data != nullptr) {
-    for (const AVDictionaryEntry* e = lib::av_dict_get(privateOptions.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    for (const AVDictionaryEntry* e =
+             lib::av_dict_get(privateOptions.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX);
          e != nullptr; e = lib::av_dict_get(privateOptions.get(), "", e, AV_DICT_IGNORE_SUFFIX))
       if (lib::av_opt_set(oc->priv_data, e->key, e->value, 0) < 0)
-        GetLogger().Log(this, llWarning, "Option \"%s\" = \"%s\" was not accepted by %s", e->key, e->value,
-                        format->name);
+        GetLogger().Log(this, llWarning, "Option \"%s\" = \"%s\" was not accepted by %s", e->key,
+                        e->value, format->name);
   }
   streamIdMap_.fill(0);
 

@@ -18,8 +18,9 @@ struct TRunPlan {
   bool JoinMode = false;
   std::vector<AVFormatContext*> Inputs;  // per input file
   std::vector<TOutputSlot>& Slots;       // per output slot; the outcome check marks empty files
-  std::vector<std::int64_t>& InputTsOffset;  // microseconds per input file; join mode moves segments on
-  std::int64_t& TotalDuration;               // the run takes the output start off it
+  std::vector<std::int64_t>&
+      InputTsOffset;            // microseconds per input file; join mode moves segments on
+  std::int64_t& TotalDuration;  // the run takes the output start off it
   std::vector<std::unique_ptr<TInputStream>>& InputStreams;    // all inputs, file order
   std::vector<std::unique_ptr<TOutputStream>>& OutputStreams;  // all outputs, file order
   const std::vector<TStreamMap>& StreamMaps;

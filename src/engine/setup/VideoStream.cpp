@@ -13,7 +13,8 @@ constexpr int kEncodeVideo = AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARA
 
 // The pixel shape for a frame aspect ratio, in the legacy precision (terms up to 255).
 AVRational SampleAspect(float frameAspect, int width, int height) {
-  const double ratio = width != 0 && height != 0 ? frameAspect * height / width : frameAspect * 3.0 / 4.0;
+  const double ratio =
+      width != 0 && height != 0 ? frameAspect * height / width : frameAspect * 3.0 / 4.0;
   return lib::av_d2q(ratio, 255);
 }
 
@@ -28,7 +29,8 @@ bool Listed(const AVPixelFormat* list, int format) {
 std::vector<AVPixelFormat> SupportedPixelFormats(const AVCodec* codec, int strict) {
   std::vector<AVPixelFormat> formats;
   for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
-    const bool fullRange = *p == AV_PIX_FMT_YUVJ420P || *p == AV_PIX_FMT_YUVJ422P || *p == AV_PIX_FMT_YUVJ444P;
+    const bool fullRange =
+        *p == AV_PIX_FMT_YUVJ420P || *p == AV_PIX_FMT_YUVJ422P || *p == AV_PIX_FMT_YUVJ444P;
     if (codec->id == AV_CODEC_ID_MJPEG && !fullRange && strict > FF_COMPLIANCE_UNOFFICIAL) continue;
     formats.push_back(*p);
   }
@@ -81,10 +83,12 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc, int fileIndex) {
   TPendingOptions& p = pending_;
   AVCodecID id = AV_CODEC_ID_NONE;
   const AVCodec* codec = nullptr;
-  if (!p.VideoStreamCopy) codec = OutputCodec(oc, p.VideoCodecName, AVMEDIA_TYPE_VIDEO, htVideo, &id);
+  if (!p.VideoStreamCopy)
+    codec = OutputCodec(oc, p.VideoCodecName, AVMEDIA_TYPE_VIDEO, htVideo, &id);
   // Checked before the stream exists, so that a bad text leaves the file as it was.
-  const std::vector<RcOverride> overrides =
-      p.VideoStreamCopy || !p.RcOverride ? std::vector<RcOverride>{} : ParseRateControlOverride(*p.RcOverride);
+  const std::vector<RcOverride> overrides = p.VideoStreamCopy || !p.RcOverride
+                                                ? std::vector<RcOverride>{}
+                                                : ParseRateControlOverride(*p.RcOverride);
 
   // The stream record and its encoder.
   TOutputStream& s = NewStreamRecord(oc, fileIndex, AVMEDIA_TYPE_VIDEO, fkVideo);
@@ -100,7 +104,8 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc, int fileIndex) {
   // Header flags, kept apart so that a "flags" option applied below cannot take them away.
   if (p.VideoCodecTag != 0) enc->codec_tag = p.VideoCodecTag;
   int headerFlags = 0, headerFlags2 = 0;
-  if ((p.VideoGlobalHeader & 1) != 0 || (p.VideoGlobalHeader == 0 && (oc->oformat->flags & AVFMT_GLOBALHEADER) != 0))
+  if ((p.VideoGlobalHeader & 1) != 0 ||
+      (p.VideoGlobalHeader == 0 && (oc->oformat->flags & AVFMT_GLOBALHEADER) != 0))
     headerFlags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if ((p.VideoGlobalHeader & 2) != 0) headerFlags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
   enc->flags |= headerFlags;
@@ -109,27 +114,34 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc, int fileIndex) {
   if (p.VideoStreamCopy) {
     // Stream copy.
     s.StreamCopy = true;
-    enc->sample_aspect_ratio = s.Stream->sample_aspect_ratio = SampleAspect(p.FrameAspectRatio, p.FrameWidth, p.FrameHeight);
+    enc->sample_aspect_ratio = s.Stream->sample_aspect_ratio =
+        SampleAspect(p.FrameAspectRatio, p.FrameWidth, p.FrameHeight);
   } else {
     // Encoding parameters.
-    AVRational rate = p.FrameRate.Num > 0 && p.FrameRate.Den > 0 ? AVRational{p.FrameRate.Num, p.FrameRate.Den}
-                                                                  : AVRational{25, 1};
+    AVRational rate = p.FrameRate.Num > 0 && p.FrameRate.Den > 0
+                          ? AVRational{p.FrameRate.Num, p.FrameRate.Den}
+                          : AVRational{25, 1};
     AVDictionary* privateOptions = nullptr;
-    holders_->ApplyToCodec(enc, htVideo, kEncodeVideo, codec != nullptr ? codec->name : "", &privateOptions);
+    holders_->ApplyToCodec(enc, htVideo, kEncodeVideo, codec != nullptr ? codec->name : "",
+                           &privateOptions);
     s.EncoderOptions.reset(privateOptions);
     enc->flags |= headerFlags;
     enc->flags2 |= headerFlags2;
     if (codec != nullptr && codec->supported_framerates != nullptr && !p.ForceFrameRate)
-      rate = codec->supported_framerates[lib::av_find_nearest_q_idx(rate, codec->supported_framerates)];
+      rate =
+          codec
+              ->supported_framerates[lib::av_find_nearest_q_idx(rate, codec->supported_framerates)];
     enc->time_base = {rate.den, rate.num};
     enc->framerate = rate;
     s.Stream->avg_frame_rate = rate;
     enc->width = p.FrameWidth;
     enc->height = p.FrameHeight;
-    enc->sample_aspect_ratio = s.Stream->sample_aspect_ratio = SampleAspect(p.FrameAspectRatio, p.FrameWidth, p.FrameHeight);
+    enc->sample_aspect_ratio = s.Stream->sample_aspect_ratio =
+        SampleAspect(p.FrameAspectRatio, p.FrameWidth, p.FrameHeight);
     enc->pix_fmt = static_cast<AVPixelFormat>(p.FramePixFmt);
     if (codec != nullptr && codec->pix_fmts != nullptr) {
-      const std::vector<AVPixelFormat> supported = SupportedPixelFormats(codec, enc->strict_std_compliance);
+      const std::vector<AVPixelFormat> supported =
+          SupportedPixelFormats(codec, enc->strict_std_compliance);
       if (!Listed(supported.data(), enc->pix_fmt)) enc->pix_fmt = supported.front();
     }
     if (p.IntraOnly) enc->gop_size = 0;
@@ -142,7 +154,8 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc, int fileIndex) {
     if (p.IntraMatrix) enc->intra_matrix = MatrixCopy(*p.IntraMatrix);
     if (p.InterMatrix) enc->inter_matrix = MatrixCopy(*p.InterMatrix);
     SetRateControlOverride(enc, overrides);
-    if (enc->rc_initial_buffer_occupancy == 0) enc->rc_initial_buffer_occupancy = enc->rc_buffer_size * 3 / 4;
+    if (enc->rc_initial_buffer_occupancy == 0)
+      enc->rc_initial_buffer_occupancy = enc->rc_buffer_size * 3 / 4;
     // The motion-estimation threshold is gone from the library; nothing to hand on.
     enc->intra_dc_precision = p.IntraDcPrecision - 8;
     if (p.Psnr) enc->flags |= AV_CODEC_FLAG_PSNR;

@@ -14,14 +14,14 @@
 #include <set>
 
 #include "WindowTestSupport.h"
-#include "app/windows/MainWindow.h"
-#include "app/windows/FormatPicker.h"
 #include "app/windows/AboutDialog.h"
+#include "app/windows/FormatPicker.h"
+#include "app/windows/MainWindow.h"
 #include "app/windows/MediaInfoDialog.h"
-#include "app/windows/UpdateDialog.h"
-#include "app/windows/PasswordDialog.h"
 #include "app/windows/OptionsDialog.h"
+#include "app/windows/PasswordDialog.h"
 #include "app/windows/SkinManager.h"
+#include "app/windows/UpdateDialog.h"
 
 namespace {
 

@@ -63,13 +63,18 @@ class PreviewedConversion : public test::WindowTest {
     // Long enough that the conversion is still running while the test looks at its window.
     input_ = folder_ + "/long.avi";
     int code = 0;
-    test::RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=12 "
-                     "-c:v mpeg4 -q:v 5 '" + input_ + "'", &code);
+    test::RunCommand(
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=12 "
+        "-c:v mpeg4 -q:v 5 '" +
+            input_ + "'",
+        &code);
     ASSERT_EQ(code, 0);
     encorix_.SetPreviewWindowFactory(QtPreviewWindowFactory());
     encorix_.OnTerminate = [this](TCustomEncorix*, const TTerminateInfo& info) {
-      if (info.TaskIndex < 0) done_ = true;
-      else if (info.ErrorOccurred) errors_ += info.ErrorMessage;
+      if (info.TaskIndex < 0)
+        done_ = true;
+      else if (info.ErrorOccurred)
+        errors_ += info.ErrorMessage;
     };
   }
   void AddTask(const std::string& output) {
@@ -80,7 +85,8 @@ class PreviewedConversion : public test::WindowTest {
   static std::vector<TPreviewForm*> Forms() {
     std::vector<TPreviewForm*> forms;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* form = qobject_cast<TPreviewForm*>(w); form && form->isVisible()) forms.push_back(form);
+      if (auto* form = qobject_cast<TPreviewForm*>(w); form && form->isVisible())
+        forms.push_back(form);
     return forms;
   }
   void WaitForTheEnd() {
@@ -112,7 +118,7 @@ TEST_F(PreviewedConversion, ACaptionThatAdvancesAndAClosedWindowKeepsTheConversi
   EXPECT_GT(form->windowTitle(), first);  // "00:00:01.240" after "00:00:00.000"
   form->close();
   WaitForTheEnd();
-  EXPECT_TRUE(form.isNull());  // the task let go of its window
+  EXPECT_TRUE(form.isNull());               // the task let go of its window
   EXPECT_NEAR(Seconds(output), 12.0, 0.2);  // converted to the end
 }
 

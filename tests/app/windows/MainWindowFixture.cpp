@@ -9,9 +9,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTabWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -47,9 +47,12 @@ void EnsureStepTimer() {
     // Qt does not fire a timer again while its own handler is running.
     auto step = std::make_shared<std::function<bool()>>(std::move(Steps().front()));
     Steps().pop_front();
-    QMetaObject::invokeMethod(qApp, [step] {
-      if (!(*step)()) Steps().push_front(std::move(*step));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [step] {
+          if (!(*step)()) Steps().push_front(std::move(*step));
+        },
+        Qt::QueuedConnection);
   });
   timer->start();
 }
@@ -57,7 +60,8 @@ void EnsureStepTimer() {
 template <typename T>
 T* VisibleTopLevel() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* found = qobject_cast<T*>(widget); found != nullptr && found->isVisible()) return found;
+    if (auto* found = qobject_cast<T*>(widget); found != nullptr && found->isVisible())
+      return found;
   }
   return nullptr;
 }
@@ -65,14 +69,16 @@ T* VisibleTopLevel() {
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const Controls& c) {
-  return out << c.add << c.remove << c.clear << c.listClear << c.move << c.start << c.pause << c.stop << c.settings;
+  return out << c.add << c.remove << c.clear << c.listClear << c.move << c.start << c.pause
+             << c.stop << c.settings;
 }
 
 Controls MainWindowTest::Now() {
   EXPECT_EQ(Enabled("btnRemove"), Enabled("btnListRemove")) << "the two 移除 switch together";
   EXPECT_EQ(Enabled("Button10"), Enabled("Button11"));
-  return {Enabled("btnAdd"),   Enabled("btnRemove"), Enabled("btnClear"), Enabled("btnListClear"), Enabled("Button10"),
-          Enabled("btnStart"), Enabled("btnPause"),  Enabled("btnStop"),  Enabled("btnBrowse")};
+  return {Enabled("btnAdd"),       Enabled("btnRemove"), Enabled("btnClear"),
+          Enabled("btnListClear"), Enabled("Button10"),  Enabled("btnStart"),
+          Enabled("btnPause"),     Enabled("btnStop"),   Enabled("btnBrowse")};
 }
 
 void MainWindowTest::SetUp() {
@@ -98,7 +104,8 @@ void MainWindowTest::MakeWindow() {
   file.WriteString(app::kOutPathSection, app::kOutPathKey, outputDir_);
   const QString program = QCoreApplication::applicationDirPath();
   skins_ = std::make_unique<app::TSkinManager>(ini, program);
-  window_ = std::make_unique<app::TForm1>(*skins_, program.toStdString(), program.toStdString(), ini);
+  window_ =
+      std::make_unique<app::TForm1>(*skins_, program.toStdString(), program.toStdString(), ini);
   window_->SetDesktopActions(desktop_);
   window_->show();
   QApplication::processEvents();
@@ -123,7 +130,8 @@ void MainWindowTest::AddThroughDialog(const QStringList& files, bool several, in
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (menu == nullptr) return false;
     for (QAction* action : menu->actions()) {
-      if (action->objectName() == entry) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+      if (action->objectName() == entry)
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     }
     return true;
   });
@@ -133,7 +141,8 @@ void MainWindowTest::AddThroughDialog(const QStringList& files, bool several, in
     dialog->setDirectory(QFileInfo(files.first()).absolutePath());
     QString typed;
     for (const QString& file : files) {
-      typed += (files.size() > 1 ? "\"" + QFileInfo(file).fileName() + "\" " : QFileInfo(file).fileName());
+      typed += (files.size() > 1 ? "\"" + QFileInfo(file).fileName() + "\" "
+                                 : QFileInfo(file).fileName());
     }
     auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
     // Set at once: typed key by key, the name completer may pop up and change the text.
@@ -192,7 +201,8 @@ QString MainWindowTest::Cell(int row, int column) {
 
 std::vector<QString> MainWindowTest::States() {
   std::vector<QString> states;
-  for (int row = 0; row < window_->FileList().Count(); ++row) states.push_back(window_->FileList().Row(row).State);
+  for (int row = 0; row < window_->FileList().Count(); ++row)
+    states.push_back(window_->FileList().Row(row).State);
   return states;
 }
 

@@ -1,11 +1,11 @@
 // The main window's start-up, adds (one file, several, dropped), failures, removals, moves,
 // clearing and the task slots behind the rows.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
-#include <QApplication>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -16,8 +16,8 @@
 #include <filesystem>
 
 #include "MainWindowFixture.h"
-#include "WindowTestSupport.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/windows/FileListModel.h"
 #include "runtime/FFmpegLogger.h"
 
@@ -52,7 +52,8 @@ class ListTest : public MainWindowTest {
     if (row < 0) {
       list->clearSelection();
     } else {
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(Window().FileList().index(row, 1)).center());
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                        list->visualRect(Window().FileList().index(row, 1)).center());
     }
   }
   std::string SlotFile(int i) { return Window().Slots()[i].InputOptions.FileName; }
@@ -90,7 +91,8 @@ TEST_F(ListTest, StartUpLayoutSelectorsHintsAndNames) {
   EXPECT_EQ(panel->size(), QSize(313, 190));
 
   const auto& model = Window().FileList();
-  const char* captions[] = {"序号", "视频源文件", "源格式", "目标格式", "当前时间", "转换进度", "状态"};
+  const char* captions[] = {"序号",     "视频源文件", "源格式", "目标格式",
+                            "当前时间", "转换进度",   "状态"};
   const int widths[] = {40, 120, 60, 60, 80, 150, 64};
   auto* list = Window().findChild<QTableView*>("ListView1");
   for (int c = 0; c < 7; ++c) {
@@ -99,8 +101,9 @@ TEST_F(ListTest, StartUpLayoutSelectorsHintsAndNames) {
   }
 
   const std::pair<const char*, const char*> hints[] = {
-      {"btnAdd", "添加要转换的视频音频文件"}, {"btnRemove", "从列表中删除选中的文件"}, {"btnClear", "清空转换列表"},
-      {"btnStart", "开始转换视频"},           {"btnPause", "暂停视频转换"},           {"btnStop", "停止视频转换"},
+      {"btnAdd", "添加要转换的视频音频文件"}, {"btnRemove", "从列表中删除选中的文件"},
+      {"btnClear", "清空转换列表"},           {"btnStart", "开始转换视频"},
+      {"btnPause", "暂停视频转换"},           {"btnStop", "停止视频转换"},
       {"btnSkin", "更换软件外观皮肤"},        {"btnHelp", "软件帮助"}};
   for (const auto& [name, hint] : hints) {
     auto* button = Window().findChild<QAbstractButton*>(name);
@@ -149,7 +152,8 @@ TEST_F(ListTest, InfoButtonDoubleClickAndThePreviewSwitch) {
 TEST_F(ListTest, OneFileAndSeveralFilesThroughTheDialogs) {
   AddThroughDialog({QString::fromStdString(MediaPath("clip.mp4"))}, false);
   ASSERT_EQ(Window().FileList().Count(), 1);
-  const QString expected[] = {"1", QString::fromStdString(MediaPath("clip.mp4")), "MP4", "AVI", "0", "", "准备"};
+  const QString expected[] = {
+      "1", QString::fromStdString(MediaPath("clip.mp4")), "MP4", "AVI", "0", "", "准备"};
   for (int c = 0; c < 7; ++c) EXPECT_EQ(Cell(0, c), expected[c]) << c;
   EXPECT_EQ(Window().Slots()[0].SlotState, "Full");
   EXPECT_EQ(Window().Slots()[0].OutputOptions.FileName, OutputDir() + "/clip.avi");
@@ -159,11 +163,14 @@ TEST_F(ListTest, OneFileAndSeveralFilesThroughTheDialogs) {
   // Every line of the logger: "#", the thread, ".", the level's ordinal, ": ", the text.
   GetLogger().Log(nullptr, llWarning, std::string("一行日志"));
   ASSERT_TRUE(WaitFor([&] { return Window().LogLines().last().endsWith("一行日志"); }, 5000));
-  EXPECT_TRUE(QRegularExpression("^#[0-9]+\\.4: 一行日志$").match(Window().LogLines().last()).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression("^#[0-9]+\\.4: 一行日志$").match(Window().LogLines().last()).hasMatch())
       << Window().LogLines().last().toStdString();
 
   // Several files: taken from the last one in the dialog's list to the first.
-  AddThroughDialog({QString::fromStdString(MediaPath("clip.avi")), QString::fromStdString(MediaPath("tone.mp3"))}, true);
+  AddThroughDialog({QString::fromStdString(MediaPath("clip.avi")),
+                    QString::fromStdString(MediaPath("tone.mp3"))},
+                   true);
   ASSERT_EQ(Window().FileList().Count(), 3);
   EXPECT_EQ(Cell(1, 1).toStdString(), MediaPath("tone.mp3"));
   EXPECT_EQ(Cell(2, 1).toStdString(), MediaPath("clip.avi"));
@@ -175,7 +182,9 @@ TEST_F(ListTest, OneFileAndSeveralFilesThroughTheDialogs) {
   // a run), and the rule looks at the disk.
   EXPECT_EQ(Window().Slots()[2].OutputOptions.FileName, OutputDir() + "/clip(New_1).avi");
   EXPECT_EQ(Window().Slots()[3].SlotState, "kong");
-  EXPECT_EQ(Window().findChild<QTableView*>("ListView1")->selectionModel()->selectedRows().first().row(), 2);
+  EXPECT_EQ(
+      Window().findChild<QTableView*>("ListView1")->selectionModel()->selectedRows().first().row(),
+      2);
   EXPECT_EQ(Window().Encorix1().TaskCount(), 3);
 }
 
@@ -204,8 +213,8 @@ TEST_F(ListTest, ProbeFailureRefusedInputAndABatchThatStops) {
   const std::string refused2 = Copy("clip.mp4", "2-refused.dat");
   const std::string garbage2 = Copy("random.bin", "3-garbage.avi");
   const std::string b = Copy("short.mp4", "4-b.mp4");
-  AddThroughDialog({QString::fromStdString(a), QString::fromStdString(refused2), QString::fromStdString(garbage2),
-                    QString::fromStdString(b)},
+  AddThroughDialog({QString::fromStdString(a), QString::fromStdString(refused2),
+                    QString::fromStdString(garbage2), QString::fromStdString(b)},
                    true, 1);
   EXPECT_EQ(Boxes().size(), 2u) << Window().LogLines().join('\n').toStdString();
   ASSERT_EQ(Window().FileList().Count(), 1);
@@ -217,7 +226,8 @@ TEST_F(ListTest, ProbeFailureRefusedInputAndABatchThatStops) {
 
 TEST_F(ListTest, TwelveAddsFiveRemovalsMovesAndClear) {
   QStringList files;
-  for (int i = 1; i <= 12; ++i) files.prepend(QString::fromStdString(Copy("short.mp4", "s" + std::to_string(i) + ".mp4")));
+  for (int i = 1; i <= 12; ++i)
+    files.prepend(QString::fromStdString(Copy("short.mp4", "s" + std::to_string(i) + ".mp4")));
   ExpectPicker();
   Drop(files);  // the last dropped file comes first, so s1 ... s12 land in order
   ASSERT_TRUE(WaitFor([&] { return Window().FileList().Count() == 12; }, 30000));
@@ -265,7 +275,9 @@ TEST_F(ListTest, TwelveAddsFiveRemovalsMovesAndClear) {
   EXPECT_EQ(SlotFile(2), ScratchFolder() + "/s7.mp4");
   EXPECT_EQ(SlotFile(3), ScratchFolder() + "/s4.mp4");
   EXPECT_EQ(Cell(2, 0), "3");
-  EXPECT_EQ(Window().findChild<QTableView*>("ListView1")->selectionModel()->selectedRows().first().row(), 2);
+  EXPECT_EQ(
+      Window().findChild<QTableView*>("ListView1")->selectionModel()->selectedRows().first().row(),
+      2);
   Select(5);
   Click("Button11");
   EXPECT_EQ(Cell(6, 1).toStdString(), ScratchFolder() + "/s10.mp4");

@@ -23,15 +23,17 @@ class RunTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    QObject::connect(&Window().FileList(), &QAbstractItemModel::dataChanged, [this](const QModelIndex& from, const QModelIndex& to) {
-      for (int row = from.row(); row <= to.row(); ++row) {
-        const QString state = Window().FileList().Row(row).State;
-        if (events_.empty() || events_.back() != std::make_pair(row, state)) {
-          if (std::find(events_.begin(), events_.end(), std::make_pair(row, state)) == events_.end())
-            events_.emplace_back(row, state);
-        }
-      }
-    });
+    QObject::connect(&Window().FileList(), &QAbstractItemModel::dataChanged,
+                     [this](const QModelIndex& from, const QModelIndex& to) {
+                       for (int row = from.row(); row <= to.row(); ++row) {
+                         const QString state = Window().FileList().Row(row).State;
+                         if (events_.empty() || events_.back() != std::make_pair(row, state)) {
+                           if (std::find(events_.begin(), events_.end(),
+                                         std::make_pair(row, state)) == events_.end())
+                             events_.emplace_back(row, state);
+                         }
+                       }
+                     });
   }
   std::string Copy(const std::string& fixture, const std::string& name) {
     const std::string to = ScratchFolder() + "/" + name;
@@ -45,7 +47,9 @@ class RunTest : public MainWindowTest {
     }
     return -1;
   }
-  bool RowIs(int row, const char* state) { return Window().FileList().Row(row).State == QString::fromUtf8(state); }
+  bool RowIs(int row, const char* state) {
+    return Window().FileList().Row(row).State == QString::fromUtf8(state);
+  }
   void ExpectConverted(const std::string& name, double seconds) {
     const std::string file = OutputDir() + "/" + name;
     ASSERT_TRUE(fs::exists(file)) << file;
@@ -63,7 +67,8 @@ class RunTest : public MainWindowTest {
 
 TEST_F(RunTest, ThreeRowsOneAfterAnotherThenAllAtOnce) {
   QStringList files;
-  for (const char* name : {"a", "b", "c"}) files << QString::fromStdString(Copy("long.mp4", std::string(name) + ".mp4"));
+  for (const char* name : {"a", "b", "c"})
+    files << QString::fromStdString(Copy("long.mp4", std::string(name) + ".mp4"));
   AddThroughDialog(files, true);
   ASSERT_EQ(Window().FileList().Count(), 3);
   Click("btnStart");
@@ -123,7 +128,8 @@ TEST_F(RunTest, PauseHoldsTheRowsAndResumeFinishes) {
 
 TEST_F(RunTest, StopWithOneConvertingAndTwoWaiting) {
   QStringList files;
-  for (const char* name : {"a", "b", "c"}) files << QString::fromStdString(Copy("long.mp4", std::string(name) + ".mp4"));
+  for (const char* name : {"a", "b", "c"})
+    files << QString::fromStdString(Copy("long.mp4", std::string(name) + ".mp4"));
   AddThroughDialog(files, true);
   Click("btnStart");
   ASSERT_TRUE(WaitFor([&] { return RowIs(0, "转换中..."); }));

@@ -53,9 +53,11 @@ TEST_F(MediaInfoDialogTest, VideoWithSound) {
   EXPECT_EQ(v["DurationValue"], QStringLiteral("00:00:03"));
   EXPECT_EQ(v["ResolutionValue"], QStringLiteral("320*240"));
   EXPECT_EQ(v["FrameRateValue"], QStringLiteral("25.00"));
-  EXPECT_TRUE(v["VideoLineValue"].startsWith(QStringLiteral("Video: mpeg4"))) << v["VideoLineValue"].toStdString();
+  EXPECT_TRUE(v["VideoLineValue"].startsWith(QStringLiteral("Video: mpeg4")))
+      << v["VideoLineValue"].toStdString();
   EXPECT_FALSE(v["VideoLineValue"].contains(QStringLiteral("StartTime")));
-  EXPECT_TRUE(v["AudioLineValue"].startsWith(QStringLiteral("Audio: mp3"))) << v["AudioLineValue"].toStdString();
+  EXPECT_TRUE(v["AudioLineValue"].startsWith(QStringLiteral("Audio: mp3")))
+      << v["AudioLineValue"].toStdString();
   EXPECT_EQ(v["SampleRateValue"], QStringLiteral("44100"));
   EXPECT_EQ(v["ChannelsValue"], QStringLiteral("单声道"));
   EXPECT_TRUE(v["AudioBitRateValue"].endsWith(QStringLiteral("  kbps")));

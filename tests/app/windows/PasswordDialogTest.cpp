@@ -39,8 +39,9 @@ class PasswordDialogTest : public test::WindowTest {
         edit->insert(password);
       }
       test::WhenModal(QStringLiteral("ErrorBox"), [&](QWidget* box) {
-        if (error) *error = static_cast<QMessageBox*>(box)->windowTitle() + QStringLiteral("|") +
-                            static_cast<QMessageBox*>(box)->text();
+        if (error)
+          *error = static_cast<QMessageBox*>(box)->windowTitle() + QStringLiteral("|") +
+                   static_cast<QMessageBox*>(box)->text();
         static_cast<QMessageBox*>(box)->accept();
       });
       QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);

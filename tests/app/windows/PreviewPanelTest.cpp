@@ -58,7 +58,8 @@ class PreviewTest : public MainWindowTest {
   void AddAndWaitPaused(const std::string& file, TPlayState state = psPause) {
     AddThroughDialog({QString::fromStdString(file)}, false);
     ASSERT_EQ(Player().FileName(), file);
-    ASSERT_TRUE(WaitFor([this, state] { return Player().State() == state; }, 15000)) << Player().State();
+    ASSERT_TRUE(WaitFor([this, state] { return Player().State() == state; }, 15000))
+        << Player().State();
   }
   void Press(const char* button) {
     auto* b = Window().findChild<QAbstractButton*>(button);
@@ -73,7 +74,8 @@ class PreviewTest : public MainWindowTest {
   // The mean brightness of what the X server shows in the panel.
   double PanelBrightness() {
     QWidget* panel = Window().findChild<QWidget*>("Panel2");
-    const QImage shot = panel->screen()->grabWindow(panel->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shot =
+        panel->screen()->grabWindow(panel->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     double sum = 0;
     for (int y = 0; y < shot.height(); ++y)
       for (int x = 0; x < shot.width(); ++x) sum += qGray(shot.pixel(x, y));
@@ -86,9 +88,9 @@ class PreviewTest : public MainWindowTest {
 };
 
 TEST_F(PreviewTest, SelectingARowShowsItsFirstPicturePausedAndTheButtonsDriveThePlayer) {
-  const std::pair<const char*, const char*> hints[] = {{"Image3", "播放"},     {"Image4", "暂停"},
-                                                       {"Image5", "停止"},     {"Image14", "声音/静音"},
-                                                       {"Image24", "捕捉快照"}, {"Image26", "快照设置"}};
+  const std::pair<const char*, const char*> hints[] = {
+      {"Image3", "播放"},       {"Image4", "暂停"},      {"Image5", "停止"},
+      {"Image14", "声音/静音"}, {"Image24", "捕捉快照"}, {"Image26", "快照设置"}};
   for (const auto& [name, hint] : hints) {
     auto* button = Window().findChild<app::TImageButton*>(name);
     ASSERT_NE(button, nullptr) << name;
@@ -110,7 +112,8 @@ TEST_F(PreviewTest, SelectingARowShowsItsFirstPicturePausedAndTheButtonsDriveThe
   EXPECT_TRUE(WaitFor([this] { return PanelBrightness() > 30.0; }, 5000)) << PanelBrightness();
 
   Press("Image3");
-  EXPECT_TRUE(WaitFor([this] { return Player().State() == psResume && FramePosition() > 300000; }, 10000));
+  EXPECT_TRUE(
+      WaitFor([this] { return Player().State() == psResume && FramePosition() > 300000; }, 10000));
   // The window's focus (the window itself may not be active: other tests share the server).
   EXPECT_EQ(Window().focusWidget(), Window().findChild<QTableView*>("ListView1"));
   Press("Image4");
@@ -165,14 +168,16 @@ TEST_F(PreviewTest, DraggingTheSeekBarToItsMiddleSeeksToHalfTheFileAndPlays) {
   EXPECT_EQ(bar->value(), 156);
   EXPECT_EQ(Panel().LastSeekTarget(), 30000000);
   EXPECT_EQ(Player().State(), psResume);
-  EXPECT_TRUE(WaitFor([this] { return FramePosition() >= 29000000 && FramePosition() < 33000000; }, 10000))
+  EXPECT_TRUE(
+      WaitFor([this] { return FramePosition() >= 29000000 && FramePosition() < 33000000; }, 10000))
       << FramePosition();
 
   // From playing, too: a click near the start plays on from there.
   QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(52, bar->height() / 2));
   EXPECT_EQ(Panel().LastSeekTarget(), 10000000);
   EXPECT_EQ(Player().State(), psResume);
-  EXPECT_TRUE(WaitFor([this] { return FramePosition() >= 9000000 && FramePosition() < 13000000; }, 10000))
+  EXPECT_TRUE(
+      WaitFor([this] { return FramePosition() >= 9000000 && FramePosition() < 13000000; }, 10000))
       << FramePosition();
 
   // From the keyboard: a key that moves the bar seeks as a drag does.

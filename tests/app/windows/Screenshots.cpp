@@ -1,27 +1,27 @@
-// qv_screenshots OUTDIR [MEDIA_FILE [RUN_FILE...]]: renders the windows to PNG files so that anyone can look
-// at them without clicking through them (scripts/screenshots runs it).
-// qv_screenshots --preview OUTDIR MEDIA_FILE: the main window with the file's first picture in
-// its preview panel; it needs Qt's xcb platform on an X server, where the player draws.
+// qv_screenshots OUTDIR [MEDIA_FILE [RUN_FILE...]]: renders the windows to PNG files so that anyone
+// can look at them without clicking through them (scripts/screenshots runs it). qv_screenshots
+// --preview OUTDIR MEDIA_FILE: the main window with the file's first picture in its preview panel;
+// it needs Qt's xcb platform on an X server, where the player draws.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QPushButton>
-#include <QTimer>
-#include <QDir>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "app/model/IniFile.h"
 #include "app/model/SkinTable.h"
+#include "app/model/SystemSettings.h"
 #include "app/shell/AppEnvironment.h"
 #include "app/shell/QtMainThread.h"
-#include "app/model/IniFile.h"
-#include "app/model/SystemSettings.h"
 #include "app/windows/AboutDialog.h"
 #include "app/windows/ConversionPreview.h"
 #include "app/windows/FileListModel.h"
@@ -71,11 +71,11 @@ void ClickThroughPicker(int typeIndex) {
             picker->List(tab)->setCurrentRow(row);
           }
         }
-        QMetaObject::invokeMethod(picker->findChild<QPushButton*>(QStringLiteral("kelButton1")), "click",
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(picker->findChild<QPushButton*>(QStringLiteral("kelButton1")),
+                                  "click", Qt::QueuedConnection);
       } else if (auto* options = qobject_cast<qv::app::TForm8*>(top)) {
-        QMetaObject::invokeMethod(options->findChild<QPushButton*>(QStringLiteral("kelButton1")), "click",
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(options->findChild<QPushButton*>(QStringLiteral("kelButton1")),
+                                  "click", Qt::QueuedConnection);
         timer->deleteLater();
       }
     }
@@ -88,7 +88,7 @@ bool MainWindowShots(qv::app::TSkinManager& skins, const QDir& dir, const QStrin
   const QString program = QCoreApplication::applicationDirPath();
   const std::string ini = dir.filePath(QStringLiteral("main-window.ini")).toStdString();
   qv::app::IniFile(ini).WriteString(qv::app::kOutPathSection, qv::app::kOutPathKey,
-                                     dir.filePath(QStringLiteral("out")).toStdString());
+                                    dir.filePath(QStringLiteral("out")).toStdString());
   qv::app::TForm1 window(skins, program.toStdString(), program.toStdString(), ini);
   bool ok = Save(window, dir, QStringLiteral("main-window-empty"));
   if (media.isEmpty()) return ok;
@@ -100,9 +100,11 @@ bool MainWindowShots(qv::app::TSkinManager& skins, const QDir& dir, const QStrin
   auto& rows = window.FileList();
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 60000 && rows.Row(0).Progress.value_or(0) < 40) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (clock.elapsed() < 60000 && rows.Row(0).Progress.value_or(0) < 40)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
   ok &= Save(window, dir, QStringLiteral("main-window-running"));
-  while (clock.elapsed() < 120000 && window.Controller().Running()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (clock.elapsed() < 120000 && window.Controller().Running())
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
   ok &= Save(window, dir, QStringLiteral("main-window-done"));
   return ok;
 }
@@ -114,7 +116,7 @@ bool PreviewShots(const QDir& dir, const QString& media) {
   const std::string ini = dir.filePath(QStringLiteral("preview.ini")).toStdString();
   QFile::remove(QString::fromStdString(ini));
   qv::app::IniFile(ini).WriteString(qv::app::kOutPathSection, qv::app::kOutPathKey,
-                                     dir.filePath(QStringLiteral("out")).toStdString());
+                                    dir.filePath(QStringLiteral("out")).toStdString());
   qv::app::TSkinManager skins(ini, program);
   qv::app::TForm1 window(skins, program.toStdString(), program.toStdString(), ini);
   window.show();
@@ -123,7 +125,8 @@ bool PreviewShots(const QDir& dir, const QString& media) {
   qv::TFFPlayer& player = window.PreviewPanel().FFPlayer2();
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 15000 && player.State() != qv::psPause) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (clock.elapsed() < 15000 && player.State() != qv::psPause)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
   // A moment for the picture to reach the server.
   while (clock.elapsed() < 16000) QApplication::processEvents(QEventLoop::AllEvents, 50);
   if (player.State() != qv::psPause) {
@@ -131,10 +134,12 @@ bool PreviewShots(const QDir& dir, const QString& media) {
     return false;
   }
   QScreen* screen = window.screen();
-  bool ok = SaveImage(screen->grabWindow(window.winId()).toImage(), dir, QStringLiteral("main-window-preview"));
+  bool ok = SaveImage(screen->grabWindow(window.winId()).toImage(), dir,
+                      QStringLiteral("main-window-preview"));
   QWidget* group = &window.PreviewPanel();
   const QRect area(group->mapTo(&window, QPoint(0, 0)), group->size());
-  const QImage panel = screen->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+  const QImage panel =
+      screen->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
   ok &= SaveImage(panel.scaled(panel.size() * 2), dir, QStringLiteral("preview-panel-2x"));
   window.close();
   return ok;

@@ -98,7 +98,8 @@ TEST_F(UpdateDialogTest, ANewerVersionOffersItsLink) {
   EXPECT_EQ(Memo(), QStringLiteral(
                         "发现新版本程序....\n软件名称:Quorvex\n最新版本:1.70\n更新日期:2026-12-01\n"
                         "软件大小:12 MB\n下载链接:https://example.org/q-1.70.tar.gz\n\n"
-                        "检测完成,您可以点击<开始下载>按钮打开下载最新升级版本。推荐您使用（网际快车）软件下载。"));
+                        "检测完成,您可以点击<开始下载>"
+                        "按钮打开下载最新升级版本。推荐您使用（网际快车）软件下载。"));
   EXPECT_EQ(Child<QProgressBar>("ProgressBar1")->value(), 100);
   EXPECT_TRUE(DownloadEnabled());
   // The list stays in the settings folder.
@@ -143,14 +144,16 @@ TEST_F(UpdateDialogTest, ALinkThatIsNoWebAddressIsNotOpened) {
     opened.push_back(url);
     return true;
   });
-  for (const QByteArray& link : {QByteArray("file:///etc/passwd"), QByteArray("javascript:alert(1)"),
-                                QByteArray("/usr/bin/xterm"), QByteArray("<b>https://x</b>")}) {
+  for (const QByteArray& link :
+       {QByteArray("file:///etc/passwd"), QByteArray("javascript:alert(1)"),
+        QByteArray("/usr/bin/xterm"), QByteArray("<b>https://x</b>")}) {
     server_.body = "[version]\nnew=2.0\nlinks1=" + link + "\n";
     UseServer(server_.Url());
     Check();
     ASSERT_TRUE(DownloadEnabled());
     QTest::mouseClick(Child<QPushButton>("btnDownload"), Qt::LeftButton);
-    EXPECT_TRUE(Memo().startsWith(QStringLiteral("下载链接不是网址,不能打开:"))) << Memo().toStdString();
+    EXPECT_TRUE(Memo().startsWith(QStringLiteral("下载链接不是网址,不能打开:")))
+        << Memo().toStdString();
   }
   EXPECT_TRUE(opened.empty());
 }
@@ -208,12 +211,13 @@ TEST_F(UpdateDialogTest, ATricklingServerIsCutOffAtTheTimeLimit) {
   download.SetTimeLimit(600);
   bool ended = false, ok = true;
   QString reason;
-  ASSERT_TRUE(download.Start(QUrl(QStringLiteral("http://127.0.0.1:%1/u.ini").arg(server.serverPort())),
-                             QString::fromStdString(list), [&](bool good, const QString& why) {
-                               ended = true;
-                               ok = good;
-                               reason = why;
-                             }));
+  ASSERT_TRUE(
+      download.Start(QUrl(QStringLiteral("http://127.0.0.1:%1/u.ini").arg(server.serverPort())),
+                     QString::fromStdString(list), [&](bool good, const QString& why) {
+                       ended = true;
+                       ok = good;
+                       reason = why;
+                     }));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
   EXPECT_FALSE(ok);
   EXPECT_TRUE(reason.contains(QStringLiteral("600 ms"))) << reason.toStdString();

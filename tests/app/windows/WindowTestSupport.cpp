@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/AppEnvironment.h"
 #include "TestSupport.h"
+#include "app/shell/AppEnvironment.h"
 #include "app/shell/QtMainThread.h"
 
 namespace qv::test {

@@ -26,8 +26,8 @@ TEST_F(BitmapHookTest, UnchangedBitmapGivesTheDecodedPictureBackWithinRounding) 
   ASSERT_EQ(pictures[0]->format, AV_PIX_FMT_YUV420P);
   const FramePtr original = CopyOf(pictures[0].get());
   int calls = 0;
-  job->DoCustomHook = [&](TCustomFFmpeg* sender, TBitmap& bitmap, int frameNumber, std::int64_t, bool& writeBack,
-                          bool&) {
+  job->DoCustomHook = [&](TCustomFFmpeg* sender, TBitmap& bitmap, int frameNumber, std::int64_t,
+                          bool& writeBack, bool&) {
     EXPECT_EQ(sender, job.get());
     EXPECT_EQ(frameNumber, ++calls);
     EXPECT_EQ(bitmap.Width(), 320);
@@ -69,7 +69,8 @@ TEST_F(BitmapHookTest, NoWriteBackOrAThrowingHandlerLeavesThePictureAsDecoded) {
   auto pictures = Decode("clip.mp4", 2);
   ASSERT_EQ(pictures.size(), 2u);
   int calls = 0;
-  job->DoCustomHook = [&](TCustomFFmpeg*, TBitmap& bitmap, int, std::int64_t, bool& writeBack, bool&) {
+  job->DoCustomHook = [&](TCustomFFmpeg*, TBitmap& bitmap, int, std::int64_t, bool& writeBack,
+                          bool&) {
     std::fill(bitmap.ScanLine(0), bitmap.ScanLine(0) + bitmap.Stride() * bitmap.Height(), 0);
     if (++calls == 1) {
       writeBack = false;
@@ -89,7 +90,8 @@ TEST_F(BitmapHookTest, StopHookOnFrameTenMeansTenCallsAndStopsTheFrameHooksToo) 
   ASSERT_EQ(pictures.size(), 14u);
   job->ParseOption("vhook", QV_INVERT_HOOK);
   std::vector<int> frames;
-  job->DoCustomHook = [&](TCustomFFmpeg*, TBitmap&, int frameNumber, std::int64_t, bool&, bool& stopHook) {
+  job->DoCustomHook = [&](TCustomFFmpeg*, TBitmap&, int frameNumber, std::int64_t, bool&,
+                          bool& stopHook) {
     frames.push_back(frameNumber);
     stopHook = frameNumber == 10;
   };
@@ -144,11 +146,14 @@ TEST_F(BitmapHookTest, ConversionFailureIsLoggedAndStopsTheHook) {
   picture.data[0] = pixels.data();
   picture.linesize[0] = 64 * 4;
   int calls = 0;
-  TCustomHookEvent handler = [&](TCustomFFmpeg*, TBitmap&, int, std::int64_t, bool&, bool&) { ++calls; };
+  TCustomHookEvent handler = [&](TCustomFFmpeg*, TBitmap&, int, std::int64_t, bool&, bool&) {
+    ++calls;
+  };
   bool usingFrameHooks = true;
   TBitmapContext context;
   // A hardware format has no pixels the scaler could read.
-  RunCustomHook(context, {job.get(), &handler, &usingFrameHooks}, picture, AV_PIX_FMT_VAAPI, 64, 64, 1, 0);
+  RunCustomHook(context, {job.get(), &handler, &usingFrameHooks}, picture, AV_PIX_FMT_VAAPI, 64, 64,
+                1, 0);
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(handler);
   EXPECT_FALSE(usingFrameHooks);
@@ -183,7 +188,8 @@ TEST_F(BitmapHookTest, DeinterlacingGivesOnePictureForEachPictureAtOnce) {
     for (int y = 8; y < 232; ++y, ++rows) {
       bool same = true, formula = true;
       for (int x = 0; x < 320; ++x) {
-        const int sum = -Y(in, x, y - 2) + 4 * Y(in, x, y - 1) + 2 * Y(in, x, y) + 4 * Y(in, x, y + 1) - Y(in, x, y + 2);
+        const int sum = -Y(in, x, y - 2) + 4 * Y(in, x, y - 1) + 2 * Y(in, x, y) +
+                        4 * Y(in, x, y + 1) - Y(in, x, y + 2);
         same = same && Y(out, x, y) == Y(in, x, y);
         formula = formula && std::abs(Y(out, x, y) - std::clamp((sum + 4) >> 3, 0, 255)) <= 1;
       }
@@ -206,11 +212,14 @@ TEST_F(BitmapHookTest, DeinterlacingRgbAndRefusingTheRestOnce) {
   job->ParseOption("deinterlace", "");
   const AVFrame* out = job->EnterFrameChain(bgr.get(), 0);
   const AVFrame* in = bgr.get();
-  auto at = [](const AVFrame* f, int x, int y) { return static_cast<int>(f->data[0][y * f->linesize[0] + x]); };
+  auto at = [](const AVFrame* f, int x, int y) {
+    return static_cast<int>(f->data[0][y * f->linesize[0] + x]);
+  };
   int changed = 0;
   for (int y = 2; y < 238; ++y) {
     for (int x = 0; x < 320 * 3; ++x) {
-      const int sum = -at(in, x, y - 2) + 4 * at(in, x, y - 1) + 2 * at(in, x, y) + 4 * at(in, x, y + 1) - at(in, x, y + 2);
+      const int sum = -at(in, x, y - 2) + 4 * at(in, x, y - 1) + 2 * at(in, x, y) +
+                      4 * at(in, x, y + 1) - at(in, x, y + 2);
       const int expected = y % 2 == 0 ? at(in, x, y) : std::clamp((sum + 4) >> 3, 0, 255);
       ASSERT_EQ(at(out, x, y), expected) << x << "," << y;
       changed += at(out, x, y) != at(in, x, y);

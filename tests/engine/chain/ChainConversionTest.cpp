@@ -77,7 +77,8 @@ class ChainConversionTest : public ChainTest {
   }
   static int FrameCount(const std::string& file) {
     return std::atoi(RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                "stream=nb_read_frames -of csv=p=0 '" + file + "'")
+                                "stream=nb_read_frames -of csv=p=0 '" +
+                                file + "'")
                          .c_str());
   }
 
@@ -94,7 +95,8 @@ TEST_F(ChainConversionTest, UnchangedHookGivesTheSamePicturesWithinRounding) {
   NewJob();
   std::vector<int> frames;
   int converted = 0;
-  job->DoCustomHook = [&](TCustomFFmpeg* sender, TBitmap& bitmap, int frame, std::int64_t, bool&, bool&) {
+  job->DoCustomHook = [&](TCustomFFmpeg* sender, TBitmap& bitmap, int frame, std::int64_t, bool&,
+                          bool&) {
     EXPECT_EQ(sender, job.get());
     EXPECT_EQ(bitmap.Width(), 320);
     EXPECT_EQ(bitmap.Height(), 240);
@@ -111,7 +113,8 @@ TEST_F(ChainConversionTest, UnchangedHookGivesTheSamePicturesWithinRounding) {
   ASSERT_EQ(a.size(), 25u);
   ASSERT_EQ(b.size(), 25u);
   for (int i = 0; i < 25; ++i)
-    for (int plane = 0; plane < 3; ++plane) EXPECT_GT(Psnr(a[i].get(), b[i].get(), plane), 38.0) << i << " " << plane;
+    for (int plane = 0; plane < 3; ++plane)
+      EXPECT_GT(Psnr(a[i].get(), b[i].get(), plane), 38.0) << i << " " << plane;
 }
 
 // A handler that paints and then throws: logged, and the picture is encoded as decoded.
@@ -131,7 +134,8 @@ TEST_F(ChainConversionTest, ThrowingHookLeavesThePicturesAsDecoded) {
   const auto output = Decode(out, 25);
   ASSERT_EQ(output.size(), 25u);
   for (int i = 0; i < 25; ++i)
-    for (int plane = 0; plane < 3; ++plane) EXPECT_TRUE(SamePlane(output[i].get(), source[i].get(), plane)) << i;
+    for (int plane = 0; plane < 3; ++plane)
+      EXPECT_TRUE(SamePlane(output[i].get(), source[i].get(), plane)) << i;
 }
 
 // Through the component: a white square painted on frames 1 to 10, StopHook on frame 10; the
@@ -153,11 +157,14 @@ TEST_F(ChainConversionTest, ComponentHookPaintsUntilStopHook) {
     ++calls;
     EXPECT_EQ(info->TaskIndex, task);
     EXPECT_EQ(info->FrameNumber, calls);
-    for (int y = 40; y < 80; ++y) std::fill(info->Bitmap->ScanLine(y) + 3 * 200, info->Bitmap->ScanLine(y) + 3 * 240, 255);
+    for (int y = 40; y < 80; ++y)
+      std::fill(info->Bitmap->ScanLine(y) + 3 * 200, info->Bitmap->ScanLine(y) + 3 * 240, 255);
     if (info->FrameNumber == 10) info->StopHook = true;
   };
   std::vector<TTerminateInfo> notices;
-  encorix.OnTerminate = [&](TCustomEncorix*, const TTerminateInfo& info) { notices.push_back(info); };
+  encorix.OnTerminate = [&](TCustomEncorix*, const TTerminateInfo& info) {
+    notices.push_back(info);
+  };
   encorix.StartTask(0);
   ASSERT_FALSE(notices.empty());
   EXPECT_TRUE(notices.front().Finished) << notices.front().ErrorMessage;
@@ -172,11 +179,13 @@ TEST_F(ChainConversionTest, ComponentHookPaintsUntilStopHook) {
     EXPECT_NEAR(Y(output[i].get(), 201, 41), 235, 3) << i;
     int far = 0;  // below the square: the source's luma, not inverted
     for (int y = 100; y < 240; y += 2)
-      for (int x = 0; x < 320; x += 2) far += std::abs(Y(output[i].get(), x, y) - Y(source[i].get(), x, y)) > 8;
+      for (int x = 0; x < 320; x += 2)
+        far += std::abs(Y(output[i].get(), x, y) - Y(source[i].get(), x, y)) > 8;
     EXPECT_LT(far, 100) << i;
   }
   for (int i = 10; i < 75; ++i)
-    for (int plane = 0; plane < 3; ++plane) EXPECT_TRUE(SamePlane(output[i].get(), source[i].get(), plane)) << i;
+    for (int plane = 0; plane < 3; ++plane)
+      EXPECT_TRUE(SamePlane(output[i].get(), source[i].get(), plane)) << i;
 }
 
 // The chain runs once per decoded picture, before any output takes it: two outputs of one
@@ -185,14 +194,17 @@ TEST_F(ChainConversionTest, HookRunsOncePerPictureForEveryOutput) {
   int calls = 0;
   job->DoCustomHook = [&](TCustomFFmpeg*, TBitmap& bitmap, int, std::int64_t, bool&, bool&) {
     ++calls;
-    for (int y = 40; y < 80; ++y) std::fill(bitmap.ScanLine(y) + 3 * 200, bitmap.ScanLine(y) + 3 * 240, 255);
+    for (int y = 40; y < 80; ++y)
+      std::fill(bitmap.ScanLine(y) + 3 * 200, bitmap.ScanLine(y) + 3 * 240, 255);
   };
   ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi"))) << job->LastError();
   const std::string first = scratch + "/first.mkv", second = scratch + "/second.avi";
   // (A picture maximum would hold for both outputs.)
-  for (const auto& [name, value] : TOptions{{"vcodec", "ffv1"}, {"an", "1"}}) job->ParseOption(name, value);
+  for (const auto& [name, value] : TOptions{{"vcodec", "ffv1"}, {"an", "1"}})
+    job->ParseOption(name, value);
   ASSERT_GT(job->OpenOutputFile(first, false), 0) << job->LastError();
-  for (const auto& [name, value] : TOptions{{"vcodec", "mpeg4"}, {"qscale", "2"}, {"an", "1"}, {"s", "160x120"}})
+  for (const auto& [name, value] :
+       TOptions{{"vcodec", "mpeg4"}, {"qscale", "2"}, {"an", "1"}, {"s", "160x120"}})
     job->ParseOption(name, value);
   ASSERT_GT(job->OpenOutputFile(second, false), 0) << job->LastError();
   job->Start(false);
@@ -225,7 +237,8 @@ TEST_F(ChainConversionTest, DeinterlacedConversionKeepsEveryPicture) {
     for (int y = 8; y < 232; ++y, ++rows) {
       bool same = true, formula = true;
       for (int x = 0; x < 320; ++x) {
-        const int sum = -Y(in, x, y - 2) + 4 * Y(in, x, y - 1) + 2 * Y(in, x, y) + 4 * Y(in, x, y + 1) - Y(in, x, y + 2);
+        const int sum = -Y(in, x, y - 2) + 4 * Y(in, x, y - 1) + 2 * Y(in, x, y) +
+                        4 * Y(in, x, y + 1) - Y(in, x, y + 2);
         same = same && Y(o, x, y) == Y(in, x, y);
         formula = formula && std::abs(Y(o, x, y) - std::clamp((sum + 4) >> 3, 0, 255)) <= 1;
       }
@@ -251,14 +264,16 @@ TEST_F(ChainConversionTest, EvenSizedBgr24IsHandedOverWithoutConversion) {
     scalers += Inspected().HookBitmap().ToRgb != nullptr;
     ASSERT_EQ(bitmap.Stride(), 480);
     const AVFrame* s = source[frame - 1].get();
-    for (int y = 0; y < 120; ++y) ASSERT_EQ(std::memcmp(bitmap.ScanLine(y), s->data[0] + y * s->linesize[0], 480), 0);
+    for (int y = 0; y < 120; ++y)
+      ASSERT_EQ(std::memcmp(bitmap.ScanLine(y), s->data[0] + y * s->linesize[0], 480), 0);
     for (int y = 8; y < 16; ++y)
       for (int x = 8; x < 16; ++x) {
         std::uint8_t* bgr = bitmap.ScanLine(y) + 3 * x;
         bgr[0] = 0, bgr[1] = 0, bgr[2] = 255;
       }
   };
-  const std::string out = Convert("bgr24.avi", "bgr.avi", {{"vcodec", "rawvideo"}, {"pix_fmt", "bgr24"}});
+  const std::string out =
+      Convert("bgr24.avi", "bgr.avi", {{"vcodec", "rawvideo"}, {"pix_fmt", "bgr24"}});
   ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
   EXPECT_EQ(calls, 25);
   EXPECT_EQ(converted, 0);
@@ -274,9 +289,11 @@ TEST_F(ChainConversionTest, EvenSizedBgr24IsHandedOverWithoutConversion) {
       const std::uint8_t* was = s->data[0] + y * s->linesize[0];
       for (int x = 0; x < 160; ++x) {
         const bool red = y >= 8 && y < 16 && x >= 8 && x < 16;
-        const std::uint8_t expected[3] = {red ? std::uint8_t{0} : was[3 * x], red ? std::uint8_t{0} : was[3 * x + 1],
+        const std::uint8_t expected[3] = {red ? std::uint8_t{0} : was[3 * x],
+                                          red ? std::uint8_t{0} : was[3 * x + 1],
                                           red ? std::uint8_t{255} : was[3 * x + 2]};
-        ASSERT_EQ(std::memcmp(row + 3 * x, expected, 3), 0) << "frame " << i << " at " << x << "," << y;
+        ASSERT_EQ(std::memcmp(row + 3 * x, expected, 3), 0)
+            << "frame " << i << " at " << x << "," << y;
       }
     }
   }
@@ -308,7 +325,9 @@ TEST_F(ChainConversionTest, PadCropAndScaleFiltersSizeTheOutput) {
   const struct {
     const char* Filters;
     const char* Size;
-  } cases[] = {{"pad=400:300:40:30", "400x300"}, {"crop=160:120:0:0", "160x120"}, {"scale=176:144", "176x144"}};
+  } cases[] = {{"pad=400:300:40:30", "400x300"},
+               {"crop=160:120:0:0", "160x120"},
+               {"scale=176:144", "176x144"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Filters);
     NewJob();
@@ -316,7 +335,9 @@ TEST_F(ChainConversionTest, PadCropAndScaleFiltersSizeTheOutput) {
     options.push_back({"vf", c.Filters});
     const std::string out = Convert("clip.avi", "sized.mkv", options);
     ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
-    EXPECT_EQ(ProbeEntry(out, "stream=width", "v:0") + "x" + ProbeEntry(out, "stream=height", "v:0"), c.Size);
+    EXPECT_EQ(
+        ProbeEntry(out, "stream=width", "v:0") + "x" + ProbeEntry(out, "stream=height", "v:0"),
+        c.Size);
     EXPECT_EQ(FrameCount(out), 25);
   }
 
@@ -339,7 +360,8 @@ TEST_F(ChainConversionTest, FrameHookLibraryInvertsTheOutput) {
   for (int i = 0; i < 25; ++i) {
     int off = 0;
     for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) off += Y(output[i].get(), x, y) != 255 - Y(source[i].get(), x, y);
+      for (int x = 0; x < 320; ++x)
+        off += Y(output[i].get(), x, y) != 255 - Y(source[i].get(), x, y);
     EXPECT_EQ(off, 0) << i;
     EXPECT_TRUE(SamePlane(output[i].get(), source[i].get(), 1)) << i;
   }
@@ -354,7 +376,8 @@ TEST_F(ChainConversionTest, ComponentFiltersAndHookLibraries) {
   TOutputOptions refused;
   refused.ExtOptions = std::string("vhook=") + QV_NO_PROCESS_HOOK;
   EXPECT_FALSE(encorix.SetOutputFile(task, scratch + "/refused.mkv", &refused));
-  EXPECT_EQ(encorix.LastError(), std::string("Failed to add video hook function: ") + QV_NO_PROCESS_HOOK);
+  EXPECT_EQ(encorix.LastError(),
+            std::string("Failed to add video hook function: ") + QV_NO_PROCESS_HOOK);
 
   TOutputOptions options;
   options.VideoCodec = "ffv1";
@@ -364,7 +387,9 @@ TEST_F(ChainConversionTest, ComponentFiltersAndHookLibraries) {
   const std::string out = scratch + "/both.mkv";
   ASSERT_TRUE(encorix.SetOutputFile(task, out, &options)) << encorix.LastError();
   std::vector<TTerminateInfo> notices;
-  encorix.OnTerminate = [&](TCustomEncorix*, const TTerminateInfo& info) { notices.push_back(info); };
+  encorix.OnTerminate = [&](TCustomEncorix*, const TTerminateInfo& info) {
+    notices.push_back(info);
+  };
   encorix.StartTask(0);
   ASSERT_FALSE(notices.empty());
   EXPECT_TRUE(notices.front().Finished) << notices.front().ErrorMessage;
@@ -373,7 +398,8 @@ TEST_F(ChainConversionTest, ComponentFiltersAndHookLibraries) {
   for (int i = 0; i < 5; ++i) {
     int off = 0;
     for (int y = 0; y < 240; y += 3)
-      for (int x = 0; x < 320; x += 3) off += Y(output[i].get(), x, y) != 255 - Y(source[i].get(), 319 - x, y);
+      for (int x = 0; x < 320; x += 3)
+        off += Y(output[i].get(), x, y) != 255 - Y(source[i].get(), 319 - x, y);
     EXPECT_EQ(off, 0) << i;
   }
 }
@@ -403,7 +429,8 @@ TEST_F(ChainConversionTest, PreviewBitmapsComeNoMoreOftenThanTheInterval) {
   };
   // From one second on: two seconds of pictures, whose times are the output's.
   const std::string out =
-      Convert("clip.avi", "previewed.avi", {{"vcodec", "mpeg4"}, {"s", "160x120"}, {"an", "1"}}, {{"ss", "1"}});
+      Convert("clip.avi", "previewed.avi", {{"vcodec", "mpeg4"}, {"s", "160x120"}, {"an", "1"}},
+              {{"ss", "1"}});
   ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
   const int encoded = FrameCount(out);
   EXPECT_NEAR(encoded, 50, 1);
@@ -437,7 +464,8 @@ TEST_F(ChainConversionTest, PreviewBitmapsComeNoMoreOftenThanTheInterval) {
 // is cleared, the window is freed and none reappears.
 TEST_F(ChainConversionTest, PreviewWindowClosedByTheUserStaysClosed) {
   TWindowLog windows;
-  job->SetPreviewWindowFactory([&](TCustomFFmpeg*) { return std::make_shared<TTestWindow>(windows); });
+  job->SetPreviewWindowFactory(
+      [&](TCustomFFmpeg*) { return std::make_shared<TTestWindow>(windows); });
   job->SetPreviewFlags(kPreviewWindowFlag);
   job->PreviewInterval = 0;
   Convert("clip.avi", "window.avi", {{"vcodec", "mpeg4"}, {"an", "1"}});
@@ -459,7 +487,8 @@ TEST_F(ChainConversionTest, ComponentPreviewSwitchedOffFromItsHandler) {
   TOutputOptions options;
   options.VideoCodec = "mpeg4";
   options.DisableAudio = true;
-  ASSERT_TRUE(encorix.SetOutputFile(task, scratch + "/preview.avi", &options)) << encorix.LastError();
+  ASSERT_TRUE(encorix.SetOutputFile(task, scratch + "/preview.avi", &options))
+      << encorix.LastError();
   int previews = 0;
   encorix.OnPreviewBitmap = [&](TCustomEncorix* sender, const TPreviewInfo& info) {
     ++previews;
@@ -490,7 +519,9 @@ TEST_F(ChainConversionTest, StreamCopyRefusesHooksAndPreviews) {
     std::function<void(TCustomFFmpeg&)> Set;
     const char* Message;
   } cases[] = {
-      {[](TCustomFFmpeg& j) { j.DoCustomHook = [](TCustomFFmpeg*, TBitmap&, int, std::int64_t, bool&, bool&) {}; },
+      {[](TCustomFFmpeg& j) {
+         j.DoCustomHook = [](TCustomFFmpeg*, TBitmap&, int, std::int64_t, bool&, bool&) {};
+       },
        "-vcodec copy and CustomHook are incompatible (frames are not decoded)"},
       {[](TCustomFFmpeg& j) { j.ParseOption("vhook", QV_INVERT_HOOK); },
        "-vcodec copy and -vhook are incompatible (frames are not decoded)"},
@@ -519,15 +550,19 @@ TEST_F(ChainConversionTest, StreamCopyRefusesHooksAndPreviews) {
     TOutputOptions options;
     options.VideoCodec = "copy";
     options.CustomHook = hook;
-    ASSERT_TRUE(encorix.SetOutputFile(task, scratch + "/copy.mkv", &options)) << encorix.LastError();
+    ASSERT_TRUE(encorix.SetOutputFile(task, scratch + "/copy.mkv", &options))
+        << encorix.LastError();
     encorix.OnCustomHook = [](TCustomEncorix*, PHookInfo) {};
     std::vector<TTerminateInfo> notices;
-    encorix.OnTerminate = [&](TCustomEncorix*, const TTerminateInfo& info) { notices.push_back(info); };
+    encorix.OnTerminate = [&](TCustomEncorix*, const TTerminateInfo& info) {
+      notices.push_back(info);
+    };
     encorix.StartTask(0);
     ASSERT_FALSE(notices.empty());
     EXPECT_TRUE(notices.front().ErrorOccurred);
-    EXPECT_EQ(notices.front().ErrorMessage, hook ? "-vcodec copy and CustomHook are incompatible (frames are not decoded)"
-                                                 : "-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+    EXPECT_EQ(notices.front().ErrorMessage,
+              hook ? "-vcodec copy and CustomHook are incompatible (frames are not decoded)"
+                   : "-vcodec copy and PostHooks are incompatible (frames are not decoded)");
   }
 }
 

@@ -85,20 +85,25 @@ FramePtr ChainTest::NewPicture(AVPixelFormat format, int width, int height) {
   return f;
 }
 
-FramePtr ChainTest::Converted(const AVFrame* picture, AVPixelFormat format, int width, int height, int flags) {
+FramePtr ChainTest::Converted(const AVFrame* picture, AVPixelFormat format, int width, int height,
+                              int flags) {
   FramePtr f = NewPicture(format, width, height);
-  SwsContextPtr sws(lib::sws_getContext(picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
-                                        width, height, format, flags, nullptr, nullptr, nullptr));
+  SwsContextPtr sws(lib::sws_getContext(picture->width, picture->height,
+                                        static_cast<AVPixelFormat>(picture->format), width, height,
+                                        format, flags, nullptr, nullptr, nullptr));
   EXPECT_TRUE(sws);
-  lib::sws_scale(sws.get(), picture->data, picture->linesize, 0, picture->height, f->data, f->linesize);
+  lib::sws_scale(sws.get(), picture->data, picture->linesize, 0, picture->height, f->data,
+                 f->linesize);
   lib::av_frame_copy_props(f.get(), picture);
   return f;
 }
 
 FramePtr ChainTest::CopyOf(const AVFrame* picture) {
-  FramePtr f = NewPicture(static_cast<AVPixelFormat>(picture->format), picture->width, picture->height);
-  lib::av_image_copy(f->data, f->linesize, const_cast<const std::uint8_t**>(picture->data), picture->linesize,
-                     static_cast<AVPixelFormat>(picture->format), picture->width, picture->height);
+  FramePtr f =
+      NewPicture(static_cast<AVPixelFormat>(picture->format), picture->width, picture->height);
+  lib::av_image_copy(f->data, f->linesize, const_cast<const std::uint8_t**>(picture->data),
+                     picture->linesize, static_cast<AVPixelFormat>(picture->format), picture->width,
+                     picture->height);
   lib::av_frame_copy_props(f.get(), picture);
   return f;
 }
@@ -112,7 +117,8 @@ double ChainTest::Psnr(const AVFrame* a, const AVFrame* b, int plane) {
   double sse = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const double d = a->data[plane][y * a->linesize[plane] + x] - b->data[plane][y * b->linesize[plane] + x];
+      const double d =
+          a->data[plane][y * a->linesize[plane] + x] - b->data[plane][y * b->linesize[plane] + x];
       sse += d * d;
     }
   if (sse == 0) return std::numeric_limits<double>::infinity();
@@ -124,15 +130,16 @@ bool ChainTest::SamePlane(const AVFrame* a, const AVFrame* b, int plane) {
   int w = 0, h = 0;
   PlaneSize(a, plane, &w, &h);
   for (int y = 0; y < h; ++y)
-    if (std::memcmp(a->data[plane] + y * a->linesize[plane], b->data[plane] + y * b->linesize[plane], w) != 0)
+    if (std::memcmp(a->data[plane] + y * a->linesize[plane],
+                    b->data[plane] + y * b->linesize[plane], w) != 0)
       return false;
   return true;
 }
 
 bool ChainTest::SameRegion(const AVFrame* big, int x, int y, const AVFrame* small) {
   for (int r = 0; r < small->height; ++r)
-    if (std::memcmp(big->data[0] + (y + r) * big->linesize[0] + x, small->data[0] + r * small->linesize[0],
-                    small->width) != 0)
+    if (std::memcmp(big->data[0] + (y + r) * big->linesize[0] + x,
+                    small->data[0] + r * small->linesize[0], small->width) != 0)
       return false;
   return true;
 }

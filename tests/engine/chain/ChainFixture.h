@@ -23,7 +23,9 @@ class ChainTest : public EngineTest {
   static FramePtr NewPicture(AVPixelFormat format, int width, int height);
 
   // Sample of plane 0 (8-bit formats).
-  static int Y(const AVFrame* picture, int x, int y) { return picture->data[0][y * picture->linesize[0] + x]; }
+  static int Y(const AVFrame* picture, int x, int y) {
+    return picture->data[0][y * picture->linesize[0] + x];
+  }
   // Peak signal-to-noise ratio of one plane of two pictures of the same format and size
   // (infinity when equal).
   static double Psnr(const AVFrame* a, const AVFrame* b, int plane);

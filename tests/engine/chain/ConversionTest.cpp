@@ -80,7 +80,8 @@ TEST_F(ConversionTest, HookOutputsDecodeToTheExpectedPictures) {
 
   // A hook that paints a white square.
   job->DoCustomHook = [](TCustomFFmpeg*, TBitmap& bitmap, int, std::int64_t, bool&, bool&) {
-    for (int y = 80; y < 120; ++y) std::fill(bitmap.ScanLine(y) + 300, bitmap.ScanLine(y) + 420, 255);
+    for (int y = 80; y < 120; ++y)
+      std::fill(bitmap.ScanLine(y) + 300, bitmap.ScanLine(y) + 420, 255);
   };
   const auto painted = Decode(Encode(Chained(pictures), "painted.mkv"), 8);
   ASSERT_EQ(painted.size(), 8u);
@@ -98,7 +99,8 @@ TEST_F(ConversionTest, FrameHookLibraryChangesTheOutput) {
   for (int i = 0; i < 5; ++i) {
     int far = 0;
     for (int y = 0; y < 240; y += 4)
-      for (int x = 0; x < 320; x += 4) far += std::abs(Y(inverted[i].get(), x, y) - (255 - Y(plain[i].get(), x, y))) > 8;
+      for (int x = 0; x < 320; x += 4)
+        far += std::abs(Y(inverted[i].get(), x, y) - (255 - Y(plain[i].get(), x, y))) > 8;
     EXPECT_LT(far, 60) << i;
   }
 }
@@ -118,7 +120,9 @@ TEST_F(ConversionTest, ScaledAndCroppedPicturesEncodeAtTheEncodersSize) {
   std::vector<FramePtr> scaled;
   for (const FramePtr& p : pictures) {
     FramePtr ref(lib::av_frame_alloc());
-    ASSERT_GE(lib::av_frame_ref(ref.get(), CropAndScale(chain, p.get(), {job.get(), 0, 0}, nullptr, false)), 0);
+    ASSERT_GE(lib::av_frame_ref(ref.get(),
+                                CropAndScale(chain, p.get(), {job.get(), 0, 0}, nullptr, false)),
+              0);
     scaled.push_back(std::move(ref));
   }
   const std::string file = Encode(scaled, "small.mkv");

@@ -11,8 +11,9 @@ class FilterGraphTest : public ChainTest {
  protected:
   // Sets up a stream from 320x240 yuv420p to an encoder of that size and format, with the
   // filters text and bands; returns the failure text ("" on success).
-  std::string Configure(const std::string& filters, AVPixelFormat encoderFormat = AV_PIX_FMT_YUV420P, int width = 320,
-                    int height = 240, std::array<int, 4> bands = {0, 0, 0, 0}) {
+  std::string Configure(const std::string& filters,
+                        AVPixelFormat encoderFormat = AV_PIX_FMT_YUV420P, int width = 320,
+                        int height = 240, std::array<int, 4> bands = {0, 0, 0, 0}) {
     encoder.reset(lib::avcodec_alloc_context3(nullptr));
     encoder->width = width;
     encoder->height = height;
@@ -22,7 +23,8 @@ class FilterGraphTest : public ChainTest {
     setup.InputHeight = 240;
     setup.InputPixFmt = AV_PIX_FMT_YUV420P;
     setup.SampleAspect = {0, 1};  // unknown, as in many inputs
-    setup.CropTop = bands[0], setup.CropBottom = bands[1], setup.CropLeft = bands[2], setup.CropRight = bands[3];
+    setup.CropTop = bands[0], setup.CropBottom = bands[1], setup.CropLeft = bands[2],
+    setup.CropRight = bands[3];
     setup.VideoFilters = filters;
     return FailureOf([&] { SetUpVideoChain(chain, setup, encoder.get()); });
   }
@@ -49,7 +51,9 @@ class FilterGraphTest : public ChainTest {
 };
 
 struct TFilterCase {
-  friend std::ostream& operator<<(std::ostream& os, const TFilterCase& c) { return os << c.Filters; }
+  friend std::ostream& operator<<(std::ostream& os, const TFilterCase& c) {
+    return os << c.Filters;
+  }
   const char* Filters;
   int Width, Height;  // of the output
   // Expected plane-0 sample of the output at (x, y) from the input.
@@ -75,7 +79,8 @@ TEST_P(FilterCaseTest, ProducesTheExpectedPicture) {
   EXPECT_TRUE(PushFilterGraph(chain.Filters, nullptr, 0));
   EXPECT_EQ(PullFilterGraph(chain.Filters), nullptr);
   for (int y = 0; y < c.Height; ++y)
-    for (int x = 0; x < c.Width; ++x) ASSERT_EQ(Y(f, x, y), c.Expect(in, x, y)) << c.Filters << " at " << x << "," << y;
+    for (int x = 0; x < c.Width; ++x)
+      ASSERT_EQ(Y(f, x, y), c.Expect(in, x, y)) << c.Filters << " at " << x << "," << y;
 }
 
 int Y(const AVFrame* f, int x, int y) { return f->data[0][y * f->linesize[0] + x]; }
@@ -83,11 +88,16 @@ int Y(const AVFrame* f, int x, int y) { return f->data[0][y * f->linesize[0] + x
 INSTANTIATE_TEST_SUITE_P(
     Filters, FilterCaseTest,
     ::testing::Values(
-        TFilterCase{"hflip", 320, 240, [](const AVFrame* in, int x, int y) { return Y(in, 319 - x, y); }},
-        TFilterCase{"vflip", 320, 240, [](const AVFrame* in, int x, int y) { return Y(in, x, 239 - y); }},
-        TFilterCase{"hflip,vflip", 320, 240, [](const AVFrame* in, int x, int y) { return Y(in, 319 - x, 239 - y); }},
-        TFilterCase{"negate", 320, 240, [](const AVFrame* in, int x, int y) { return 255 - Y(in, x, y); }},
-        TFilterCase{"crop=160:120:10:20", 160, 120, [](const AVFrame* in, int x, int y) { return Y(in, x + 10, y + 20); }},
+        TFilterCase{"hflip", 320, 240,
+                    [](const AVFrame* in, int x, int y) { return Y(in, 319 - x, y); }},
+        TFilterCase{"vflip", 320, 240,
+                    [](const AVFrame* in, int x, int y) { return Y(in, x, 239 - y); }},
+        TFilterCase{"hflip,vflip", 320, 240,
+                    [](const AVFrame* in, int x, int y) { return Y(in, 319 - x, 239 - y); }},
+        TFilterCase{"negate", 320, 240,
+                    [](const AVFrame* in, int x, int y) { return 255 - Y(in, x, y); }},
+        TFilterCase{"crop=160:120:10:20", 160, 120,
+                    [](const AVFrame* in, int x, int y) { return Y(in, x + 10, y + 20); }},
         TFilterCase{"pad=400:300:40:30:black", 400, 300,
                     [](const AVFrame* in, int x, int y) {
                       return x >= 40 && x < 360 && y >= 30 && y < 270 ? Y(in, x - 40, y - 30) : 16;
@@ -112,7 +122,8 @@ TEST_F(FilterGraphTest, BandsAndEncoderSizeBecomeCropAndScaleBeforeTheText) {
   ASSERT_EQ(out[0]->width, 125);
   FramePtr region = NewPicture(AV_PIX_FMT_YUV420P, 250, 210);
   for (int y = 0; y < 210; ++y)
-    for (int x = 0; x < 250; ++x) region->data[0][y * region->linesize[0] + x] = Y(in, 30 + 249 - x, 10 + y);
+    for (int x = 0; x < 250; ++x)
+      region->data[0][y * region->linesize[0] + x] = Y(in, 30 + 249 - x, 10 + y);
   const FramePtr reference = Converted(region.get(), AV_PIX_FMT_YUV420P, 125, 105);
   EXPECT_GT(Psnr(out[0].get(), reference.get(), 0), 30.0);
 

@@ -57,20 +57,25 @@ TEST_F(FrameHookTest, HooksRunInOrderWithTheirArgumentsAndAreReleasedWithTheJob)
   EXPECT_EQ(Y(out, 300, 200), 235);
   EXPECT_EQ(ReadFile(log), "configure 3\nconfigure 2\nprocess 1234\nprocess 1234\n");
   job->ResetOptions();  // releases the job
-  EXPECT_EQ(ReadFile(log), "configure 3\nconfigure 2\nprocess 1234\nprocess 1234\nrelease\nrelease\n");
+  EXPECT_EQ(ReadFile(log),
+            "configure 3\nconfigure 2\nprocess 1234\nprocess 1234\nrelease\nrelease\n");
 }
 
 struct TFailureCase {
   std::string Value;
   std::string Logged;  // logged at the library's error level
-  friend std::ostream& operator<<(std::ostream& os, const TFailureCase& c) { return os << c.Value.substr(0, 80); }
+  friend std::ostream& operator<<(std::ostream& os, const TFailureCase& c) {
+    return os << c.Value.substr(0, 80);
+  }
 };
 
-class FrameHookFailureTest : public FrameHookTest, public ::testing::WithParamInterface<TFailureCase> {};
+class FrameHookFailureTest : public FrameHookTest,
+                             public ::testing::WithParamInterface<TFailureCase> {};
 
 TEST_P(FrameHookFailureTest, FailsWithTheValueAndLogsTheReason) {
   const TFailureCase& c = GetParam();
-  EXPECT_EQ(FailureOf([&] { job->ParseOption("vhook", c.Value); }), "Failed to add video hook function: " + c.Value);
+  EXPECT_EQ(FailureOf([&] { job->ParseOption("vhook", c.Value); }),
+            "Failed to add video hook function: " + c.Value);
   if (!c.Logged.empty()) {
     EXPECT_TRUE(Logged(llError, c.Logged)) << c.Logged;
   }
@@ -85,14 +90,15 @@ std::string TooMany() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameHookFailureTest,
-    ::testing::Values(TFailureCase{QV_NO_PROCESS_HOOK, std::string("Failed to find Process entrypoint in ") +
-                                                           QV_NO_PROCESS_HOOK},
-                      TFailureCase{std::string(QV_PROCESS_ONLY_HOOK) + " x",
-                                   std::string("Failed to find Configure entrypoint in ") + QV_PROCESS_ONLY_HOOK},
-                      TFailureCase{std::string(QV_INVERT_HOOK) + " fail",
-                                   std::string("Failed to Configure ") + QV_INVERT_HOOK},
-                      TFailureCase{"/no/such/hook.so", "/no/such/hook.so: cannot open shared object file"},
-                      TFailureCase{"  ", ""}, TFailureCase{TooMany(), "Too many arguments"}));
+    ::testing::Values(
+        TFailureCase{QV_NO_PROCESS_HOOK,
+                     std::string("Failed to find Process entrypoint in ") + QV_NO_PROCESS_HOOK},
+        TFailureCase{std::string(QV_PROCESS_ONLY_HOOK) + " x",
+                     std::string("Failed to find Configure entrypoint in ") + QV_PROCESS_ONLY_HOOK},
+        TFailureCase{std::string(QV_INVERT_HOOK) + " fail",
+                     std::string("Failed to Configure ") + QV_INVERT_HOOK},
+        TFailureCase{"/no/such/hook.so", "/no/such/hook.so: cannot open shared object file"},
+        TFailureCase{"  ", ""}, TFailureCase{TooMany(), "Too many arguments"}));
 
 TEST_F(FrameHookTest, LibraryWithoutConfigureTakesNoArguments) {
   auto pictures = Decode("clip.mp4", 1);

@@ -53,7 +53,8 @@ TEST_F(PreviewTest, BitmapCallbackComesNoMoreOftenThanTheInterval) {
   previewer.SetFlags(kPreviewBitmapFlag);
   std::vector<int> frames;
   std::vector<std::int64_t> times;
-  TPreviewBitmapEvent handler = [&](TCustomFFmpeg*, const TBitmap& bitmap, int frameNumber, std::int64_t pts) {
+  TPreviewBitmapEvent handler = [&](TCustomFFmpeg*, const TBitmap& bitmap, int frameNumber,
+                                    std::int64_t pts) {
     frames.push_back(frameNumber);
     times.push_back(pts);
     // The encoded picture as BGR: testsrc2's corners are not black.

@@ -13,7 +13,8 @@ class ResampleTest : public ChainTest {
     ASSERT_EQ(pictures.size(), 1u);
     in = pictures[0].get();
   }
-  void SetUpStream(int width, int height, std::array<int, 4> bands, const SwsContext* holder = nullptr) {
+  void SetUpStream(int width, int height, std::array<int, 4> bands,
+                   const SwsContext* holder = nullptr) {
     encoder.reset(lib::avcodec_alloc_context3(nullptr));
     encoder->width = width;
     encoder->height = height;
@@ -23,7 +24,8 @@ class ResampleTest : public ChainTest {
     setup.InputWidth = 320;
     setup.InputHeight = 240;
     setup.InputPixFmt = AV_PIX_FMT_YUV420P;
-    setup.CropTop = bands[0], setup.CropBottom = bands[1], setup.CropLeft = bands[2], setup.CropRight = bands[3];
+    setup.CropTop = bands[0], setup.CropBottom = bands[1], setup.CropLeft = bands[2],
+    setup.CropRight = bands[3];
     setup.ScalerHolder = holder;
     SetUpVideoChain(chain, setup, encoder.get());
   }
@@ -62,10 +64,11 @@ TEST_F(ResampleTest, ScalingUsesTheHoldersScalerFlags) {
   EXPECT_TRUE(chain.ResampleNeeded);
   EXPECT_EQ(encoder->bits_per_raw_sample, 0);
   FramePtr bicubic = CopyOf(Process(in));
-  EXPECT_TRUE(SamePlane(bicubic.get(), Converted(in, AV_PIX_FMT_YUV420P, 160, 120, SWS_BICUBIC).get(), 0));
+  EXPECT_TRUE(
+      SamePlane(bicubic.get(), Converted(in, AV_PIX_FMT_YUV420P, 160, 120, SWS_BICUBIC).get(), 0));
 
-  SwsContextPtr holder(lib::sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P, SWS_POINT,
-                                           nullptr, nullptr, nullptr));
+  SwsContextPtr holder(lib::sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P,
+                                           SWS_POINT, nullptr, nullptr, nullptr));
   ASSERT_TRUE(holder);
   TVideoStreamChain fresh;
   chain = std::move(fresh);

@@ -122,12 +122,15 @@ TEST(StreamInfoTimestamp, UsesTheStandardTimeBias) {
   const std::string previous = saved ? saved : "";
   setenv("TZ", "CST-8", 1);  // UTC+8 all year
   EXPECT_EQ(TimeZoneBiasMinutes(), -480);
-  EXPECT_EQ(StreamInfoTimestampToUnix(25569.0), -8 * 3600);    // local midnight, 1 Jan 1970
-  EXPECT_EQ(StreamInfoTimestampToUnix(25569.5), 4 * 3600);     // local noon
-  setenv("TZ", "EST5EDT", 1);  // daylight saving is not applied
+  EXPECT_EQ(StreamInfoTimestampToUnix(25569.0), -8 * 3600);  // local midnight, 1 Jan 1970
+  EXPECT_EQ(StreamInfoTimestampToUnix(25569.5), 4 * 3600);   // local noon
+  setenv("TZ", "EST5EDT", 1);                                // daylight saving is not applied
   EXPECT_EQ(TimeZoneBiasMinutes(), 300);
   EXPECT_EQ(StreamInfoTimestampToUnix(40344.0), 1276560000 + 5 * 3600);  // 15 Jun 2010, summer
-  if (saved) setenv("TZ", previous.c_str(), 1); else unsetenv("TZ");
+  if (saved)
+    setenv("TZ", previous.c_str(), 1);
+  else
+    unsetenv("TZ");
 }
 
 TEST(OptionRecords, InitialValues) {
@@ -152,7 +155,8 @@ namespace {
 
 TEST(JobWithoutLibraries, OptionsFailCleanly) {
   // CTest runs each case in a process of its own, where nothing is loaded yet.
-  if (LibraryLoader().KindsLoaded(EncoderLibraries)) GTEST_SKIP() << "the libraries are loaded already";
+  if (LibraryLoader().KindsLoaded(EncoderLibraries))
+    GTEST_SKIP() << "the libraries are loaded already";
   TCustomFFmpeg job(2);
   job.ResetOptions();
   EXPECT_EQ(job.Holders(), nullptr);

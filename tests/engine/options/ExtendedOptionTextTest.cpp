@@ -12,7 +12,8 @@ TEST(ExtendedOptionText, LinesAreNormalisedAndNamesLowerCased) {
 }
 
 TEST_F(EngineTest, InputTextSkipsStreamPresetAndFilterLines) {
-  ApplyInputOptionText(*job, "vcodec=h264\nvf=hflip\nvpre=default\nnewvideo=\nss=2\nvfilters=vflip");
+  ApplyInputOptionText(*job,
+                       "vcodec=h264\nvf=hflip\nvpre=default\nnewvideo=\nss=2\nvfilters=vflip");
   EXPECT_EQ(job->Pending().VideoCodecName, "h264");
   EXPECT_EQ(job->Pending().StartTime, 2000000);
   EXPECT_EQ(job->Pending().VideoFilters, "");
@@ -23,13 +24,18 @@ TEST(ExtendedOptionText, DefaultListTakesRecordFieldsThenTextLines) {
   options.AudioCodec = "mp2";
   options.FrameSize = "320x240";
   options.ExtOptions = "acodec=aac\nvfilters=hflip\ns=\nvcodec=mpeg4\ng=10";
-  EXPECT_EQ(BuildOutputDefaultList(options),
-            (TOptionList{{"def_acodec", "mp2"}, {"def_s", "320x240"}, {"acodec", "aac"}, {"def_vf", "hflip"},
-                         {"vf", "hflip"}, {"def_vcodec", "mpeg4"}, {"vcodec", "mpeg4"}}));
+  EXPECT_EQ(BuildOutputDefaultList(options), (TOptionList{{"def_acodec", "mp2"},
+                                                          {"def_s", "320x240"},
+                                                          {"acodec", "aac"},
+                                                          {"def_vf", "hflip"},
+                                                          {"vf", "hflip"},
+                                                          {"def_vcodec", "mpeg4"},
+                                                          {"vcodec", "mpeg4"}}));
 }
 
 TEST_F(EngineTest, FirstPassSkipsCodecsAndSize) {
-  ApplyOutputOptionTextFirstPass(*job, "vcodec=mpeg4\ns=320x240\nasync=1\nvf=hflip\nnewaudio=\ng=10");
+  ApplyOutputOptionTextFirstPass(*job,
+                                 "vcodec=mpeg4\ns=320x240\nasync=1\nvf=hflip\nnewaudio=\ng=10");
   EXPECT_EQ(job->Pending().VideoCodecName, "");
   EXPECT_EQ(job->Pending().FrameWidth, 0);
   EXPECT_EQ(job->Pending().AudioSyncMethod, 1);

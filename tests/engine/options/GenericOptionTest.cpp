@@ -94,9 +94,10 @@ TEST_F(EngineTest, HoldersHandTheirOptionsToANewEncoder) {
   const AVCodec* codec = lib::avcodec_find_encoder_by_name("mpeg4");
   CodecContextPtr ctx(lib::avcodec_alloc_context3(codec));
   AVDictionary* raw = nullptr;
-  ASSERT_GE(job->Holders()->ApplyToCodec(ctx.get(), htVideo, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM,
-                                         "mpeg4", &raw),
-            0);
+  ASSERT_GE(
+      job->Holders()->ApplyToCodec(
+          ctx.get(), htVideo, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM, "mpeg4", &raw),
+      0);
   DictionaryPtr options(raw);
   EXPECT_EQ(ctx->gop_size, 18);
   EXPECT_EQ(ctx->bit_rate, 300000);

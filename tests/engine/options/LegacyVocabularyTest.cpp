@@ -15,7 +15,9 @@ struct TCase {
 
 TEST(LegacyVocabulary, Translations) {
   const TCase cases[] = {
-      {"flags2", "+mixed_refs+wpred-dct8x8+fastpskip", "libx264",
+      {"flags2",
+       "+mixed_refs+wpred-dct8x8+fastpskip",
+       "libx264",
        {{"mixed-refs", "1"}, {"weightb", "1"}, {"8x8dct", "0"}, {"fast-pskip", "1"}}},
       {"flags2", "+bpyramid-mbtree", "libx264", {{"b-pyramid", "normal"}, {"mbtree", "0"}}},
       {"flags2", "-bpyramid", "libx264", {{"b-pyramid", "none"}}},
@@ -25,8 +27,14 @@ TEST(LegacyVocabulary, Translations) {
       {"flags", "+loop", "mpeg4", {{"flags", "+loop"}}},
       {"flags", "qscale", "mpeg4", {{"flags", "qscale"}}},
       {"flags", "+scan_offset", "mpeg2video", {{"scan_offset", "1"}}},
-      {"partitions", "+parti8x8+parti4x4+partp8x8+partb8x8", "libx264", {{"partitions", "i8x8,i4x4,p8x8,b8x8"}}},
-      {"partitions", "-parti8x8+parti4x4+partp8x8-partp4x4-partb8x8", "libx264", {{"partitions", "i4x4,p8x8"}}},
+      {"partitions",
+       "+parti8x8+parti4x4+partp8x8+partb8x8",
+       "libx264",
+       {{"partitions", "i8x8,i4x4,p8x8,b8x8"}}},
+      {"partitions",
+       "-parti8x8+parti4x4+partp8x8-partp4x4-partb8x8",
+       "libx264",
+       {{"partitions", "i4x4,p8x8"}}},
       {"partitions", "-parti8x8-parti4x4-partp8x8-partb8x8", "libx264", {{"partitions", "none"}}},
       {"partitions", "all", "libx264", {{"partitions", "all"}}},
       {"me_method", "epzs", "libx264", {{"me_method", "dia"}}},
@@ -38,7 +46,8 @@ TEST(LegacyVocabulary, Translations) {
       {"g", "250", "libx264", {{"g", "250"}}},
   };
   for (const TCase& c : cases)
-    EXPECT_EQ(TranslateLegacyOption(c.Name, c.Value, c.Encoder), c.Expected) << c.Name << "=" << c.Value;
+    EXPECT_EQ(TranslateLegacyOption(c.Name, c.Value, c.Encoder), c.Expected)
+        << c.Name << "=" << c.Value;
 }
 
 TEST(LegacyVocabulary, CodecNames) {

@@ -16,10 +16,16 @@ struct TOptionCase {
   const char* Failure;  // the exact failure text, when it fails
 };
 
-std::ostream& operator<<(std::ostream& os, const TOptionCase& c) { return os << c.Name << "=" << c.Value; }
+std::ostream& operator<<(std::ostream& os, const TOptionCase& c) {
+  return os << c.Name << "=" << c.Value;
+}
 
-TOptionCase Ok(const char* name, const char* value, TCheck check) { return {name, value, std::move(check), nullptr}; }
-TOptionCase Fails(const char* name, const char* value, const char* text) { return {name, value, nullptr, text}; }
+TOptionCase Ok(const char* name, const char* value, TCheck check) {
+  return {name, value, std::move(check), nullptr};
+}
+TOptionCase Fails(const char* name, const char* value, const char* text) {
+  return {name, value, nullptr, text};
+}
 
 #define P(field) j.Pending().field
 
@@ -30,37 +36,52 @@ const std::vector<TOptionCase>& Cases() {
       Fails("padtop", "4", "Please use vfilters=pad"),
       Fails("padcolor", "000000", "Please use vfilters=pad"),
       // General options.
-      Ok("f", "pgmyuv", [](auto& j) { EXPECT_EQ(P(FormatName), "image2"); EXPECT_TRUE(P(PgmYuvCompatibility)); }),
+      Ok("f", "pgmyuv",
+         [](auto& j) {
+           EXPECT_EQ(P(FormatName), "image2");
+           EXPECT_TRUE(P(PgmYuvCompatibility));
+         }),
       Ok("f", "", [](auto& j) { EXPECT_EQ(P(FormatName), ""); }),
-      Ok("map", "1.2", [](auto& j) {
-        ASSERT_EQ(j.StreamMaps().size(), 1u);
-        const TStreamMap m = j.StreamMaps()[0];
-        EXPECT_EQ(std::vector<int>({m.FileIndex, m.StreamIndex, m.SyncFileIndex, m.SyncStreamIndex}),
-                  std::vector<int>({1, 2, 1, 2}));
-      }),
-      Ok("map", "0x1:010:2.3", [](auto& j) {
-        const TStreamMap m = j.StreamMaps().at(0);
-        EXPECT_EQ(std::vector<int>({m.FileIndex, m.StreamIndex, m.SyncFileIndex, m.SyncStreamIndex}),
-                  std::vector<int>({1, 8, 2, 3}));
-      }),
-      Ok("map_meta_data", "0:1", [](auto& j) {
-        EXPECT_EQ(j.MetaDataMaps().at(0).OutFile, 0);
-        EXPECT_EQ(j.MetaDataMaps().at(0).InFile, 1);
-      }),
-      Ok("t", "1:02", [](auto& j) { EXPECT_EQ(P(RecordingTime), 62000000); EXPECT_EQ(j.TotalDuration(), 62000000); }),
+      Ok("map", "1.2",
+         [](auto& j) {
+           ASSERT_EQ(j.StreamMaps().size(), 1u);
+           const TStreamMap m = j.StreamMaps()[0];
+           EXPECT_EQ(
+               std::vector<int>({m.FileIndex, m.StreamIndex, m.SyncFileIndex, m.SyncStreamIndex}),
+               std::vector<int>({1, 2, 1, 2}));
+         }),
+      Ok("map", "0x1:010:2.3",
+         [](auto& j) {
+           const TStreamMap m = j.StreamMaps().at(0);
+           EXPECT_EQ(
+               std::vector<int>({m.FileIndex, m.StreamIndex, m.SyncFileIndex, m.SyncStreamIndex}),
+               std::vector<int>({1, 8, 2, 3}));
+         }),
+      Ok("map_meta_data", "0:1",
+         [](auto& j) {
+           EXPECT_EQ(j.MetaDataMaps().at(0).OutFile, 0);
+           EXPECT_EQ(j.MetaDataMaps().at(0).InFile, 1);
+         }),
+      Ok("t", "1:02",
+         [](auto& j) {
+           EXPECT_EQ(P(RecordingTime), 62000000);
+           EXPECT_EQ(j.TotalDuration(), 62000000);
+         }),
       Fails("t", "abc", "Invalid duration specification for t: abc"),
       Ok("ss", " 10.5 ", [](auto& j) { EXPECT_EQ(P(StartTime), 10500000); }),
       Fails("ss", "0:90", "Invalid duration specification for ss: 0:90"),
       Ok("itsoffset", "-2", [](auto& j) { EXPECT_EQ(P(InputTsOffset), -2000000); }),
       Ok("itsscale", "1:2.5", [](auto& j) { EXPECT_DOUBLE_EQ(j.InputTsScale(0, 1), 2.5); }),
       Fails("itsscale", "20:2", "stream index over MAX_STREAMS(20)"),
-      Ok("timestamp", "2010-06-15 12:34:56Z", [](auto& j) { EXPECT_EQ(P(RecordTimestamp), 1276605296); }),
+      Ok("timestamp", "2010-06-15 12:34:56Z",
+         [](auto& j) { EXPECT_EQ(P(RecordTimestamp), 1276605296); }),
       Fails("timestamp", "2010-06-15", "Invalid date specification for timestamp: 2010-06-15"),
       Ok("fs", "1000000", [](auto& j) { EXPECT_EQ(P(FileSizeLimit), 1000000u); }),
       Fails("fs", "1M", "'1M' is not a valid integer value"),
-      Ok("metadata", "title=a=b", [](auto& j) {
-        EXPECT_EQ(P(Metadata), (TMetadataList{{"title", "a=b"}}));
-      }),
+      Ok("metadata", "title=a=b",
+         [](auto& j) {
+           EXPECT_EQ(P(Metadata), (TMetadataList{{"title", "a=b"}}));
+         }),
       Fails("metadata", "title", "Missing ="),
       Ok("dframes", "5", [](auto& j) { EXPECT_EQ(P(MaxFrames)[fkData], 5); }),
       Ok("dump", "", [](auto& j) { EXPECT_TRUE(P(PacketDump)); }),
@@ -71,7 +92,8 @@ const std::vector<TOptionCase>& Cases() {
       Fails("v", "1.5", "'1.5' is not a valid integer value"),
       Ok("vsync", "1", [](auto& j) { EXPECT_EQ(P(VideoSyncMethod), 1); }),
       Ok("async", "100", [](auto& j) { EXPECT_EQ(P(AudioSyncMethod), 100); }),
-      Ok("adrift_threshold", "0.25", [](auto& j) { EXPECT_FLOAT_EQ(P(AudioDriftThreshold), 0.25f); }),
+      Ok("adrift_threshold", "0.25",
+         [](auto& j) { EXPECT_FLOAT_EQ(P(AudioDriftThreshold), 0.25f); }),
       Fails("adrift_threshold", "0,25", "'0,25' is not a valid floating point value"),
       Ok("copyts", "0", [](auto& j) { EXPECT_TRUE(P(CopyTs)); }),
       Ok("shortest", "", [](auto& j) { EXPECT_TRUE(P(Shortest)); }),
@@ -83,24 +105,45 @@ const std::vector<TOptionCase>& Cases() {
       Ok("isync", "0", [](auto& j) { EXPECT_FALSE(P(InputSync)); }),
       Ok("muxdelay", "0.3", [](auto& j) { EXPECT_FLOAT_EQ(P(MuxMaxDelay), 0.3f); }),
       Ok("muxpreload", "1e-1", [](auto& j) { EXPECT_FLOAT_EQ(P(MuxPreload), 0.1f); }),
-      Ok("vstats", "", [](auto& j) {
-        const std::string name = P(VStatsFileName);
-        EXPECT_NE(name.find("/vstats_"), std::string::npos) << name;
-        EXPECT_EQ(name.size() - name.rfind("vstats_"), std::string("vstats_hhnnss.log").size()) << name;
-      }),
+      Ok("vstats", "",
+         [](auto& j) {
+           const std::string name = P(VStatsFileName);
+           EXPECT_NE(name.find("/vstats_"), std::string::npos) << name;
+           EXPECT_EQ(name.size() - name.rfind("vstats_"), std::string("vstats_hhnnss.log").size())
+               << name;
+         }),
       Ok("vstats_file", "my.log", [](auto& j) { EXPECT_EQ(P(VStatsFileName), "my.log"); }),
       Ok("pass", "2", [](auto& j) { EXPECT_EQ(P(Pass), 2); }),
       Fails("pass", "3", "pass number can be only 1 or 2"),
       Ok("passlogfile", "stats", [](auto& j) { EXPECT_EQ(P(PassLogFilePrefix), "stats"); }),
       // Video options.
       Ok("vframes", "100", [](auto& j) { EXPECT_EQ(P(MaxFrames)[fkVideo], 100); }),
-      Ok("r", "ntsc", [](auto& j) { EXPECT_EQ(P(FrameRate).Num, 30000); EXPECT_EQ(P(FrameRate).Den, 1001); }),
-      Ok("r", "25", [](auto& j) { EXPECT_EQ(P(FrameRate).Num, 25); EXPECT_EQ(P(FrameRate).Den, 1); }),
+      Ok("r", "ntsc",
+         [](auto& j) {
+           EXPECT_EQ(P(FrameRate).Num, 30000);
+           EXPECT_EQ(P(FrameRate).Den, 1001);
+         }),
+      Ok("r", "25",
+         [](auto& j) {
+           EXPECT_EQ(P(FrameRate).Num, 25);
+           EXPECT_EQ(P(FrameRate).Den, 1);
+         }),
       Fails("r", "fast", "Incorrect frame rate"),
       Ok("s", "480*272  (PSP 3.03或更高固件版本适用)",
-         [](auto& j) { EXPECT_EQ(P(FrameWidth), 480); EXPECT_EQ(P(FrameHeight), 272); }),
-      Ok("s", "qvga", [](auto& j) { EXPECT_EQ(P(FrameWidth), 320); EXPECT_EQ(P(FrameHeight), 240); }),
-      Ok("s", "640x480xyz", [](auto& j) { EXPECT_EQ(P(FrameWidth), 640); EXPECT_EQ(P(FrameHeight), 480); }),
+         [](auto& j) {
+           EXPECT_EQ(P(FrameWidth), 480);
+           EXPECT_EQ(P(FrameHeight), 272);
+         }),
+      Ok("s", "qvga",
+         [](auto& j) {
+           EXPECT_EQ(P(FrameWidth), 320);
+           EXPECT_EQ(P(FrameHeight), 240);
+         }),
+      Ok("s", "640x480xyz",
+         [](auto& j) {
+           EXPECT_EQ(P(FrameWidth), 640);
+           EXPECT_EQ(P(FrameHeight), 480);
+         }),
       Fails("s", "320", "Incorrect frame size"),
       Fails("s", "x240", "Incorrect frame size"),
       Fails("s", "0x10 (a)", "Incorrect frame size"),
@@ -123,13 +166,19 @@ const std::vector<TOptionCase>& Cases() {
       Ok("qscale", "255", [](auto& j) { EXPECT_FLOAT_EQ(P(VideoQScale), 255.0f); }),
       Fails("qscale", "0", "qscale must be > 0.0 and <= 255"),
       Fails("qscale", "255.5", "qscale must be > 0.0 and <= 255"),
-      Ok("rc_override", "0,100,-2", [](auto& j) { EXPECT_EQ(P(RcOverride).value_or(""), "0,100,-2"); }),
-      Ok("vcodec", "copy", [](auto& j) { EXPECT_TRUE(P(VideoStreamCopy)); EXPECT_EQ(P(VideoCodecName), ""); }),
+      Ok("rc_override", "0,100,-2",
+         [](auto& j) { EXPECT_EQ(P(RcOverride).value_or(""), "0,100,-2"); }),
+      Ok("vcodec", "copy",
+         [](auto& j) {
+           EXPECT_TRUE(P(VideoStreamCopy));
+           EXPECT_EQ(P(VideoCodecName), "");
+         }),
       Ok("me_threshold", "4", [](auto& j) { EXPECT_EQ(P(MeThreshold), 4); }),
       Ok("sameq", "", [](auto& j) { EXPECT_TRUE(P(SameQuality)); }),
       Ok("deinterlace", "1", [](auto& j) { EXPECT_TRUE(P(Deinterlace)); }),
       Ok("psnr", "", [](auto& j) { EXPECT_TRUE(P(Psnr)); }),
-      Fails("vhook", "/usr/lib/no-such-hook.so -x", "Failed to add video hook function: /usr/lib/no-such-hook.so -x"),
+      Fails("vhook", "/usr/lib/no-such-hook.so -x",
+            "Failed to add video hook function: /usr/lib/no-such-hook.so -x"),
       Ok("vf", "", [](auto& j) { EXPECT_EQ(P(VideoFilters), ""); }),
       Ok("vfilters", "hflip", [](auto& j) { EXPECT_EQ(P(VideoFilters), "hflip"); }),
       Fails("intra_matrix", "1,2", "Syntax error in matrix \"1,2\" at coeff 1"),
@@ -142,19 +191,27 @@ const std::vector<TOptionCase>& Cases() {
       Ok("qphist", "", [](auto& j) { EXPECT_TRUE(P(QpHistogram)); }),
       Ok("force_fps", "", [](auto& j) { EXPECT_TRUE(P(ForceFrameRate)); }),
       Ok("streamid", "1:5", [](auto& j) { EXPECT_EQ(j.StreamIdMap()[1], 5); }),
-      Fails("streamid", "1:", "Invalid value \"1:\" for option \"streamid\", required syntax is \"index:value\""),
-      Fails("streamid", "20:1", "Invalid stream index 20 for option \"streamid\", it must lie in 0..19"),
+      Fails("streamid", "1:",
+            "Invalid value \"1:\" for option \"streamid\", required syntax is \"index:value\""),
+      Fails("streamid", "20:1",
+            "Invalid stream index 20 for option \"streamid\", it must lie in 0..19"),
       Ok("vc", "2", [](auto& j) { EXPECT_EQ(P(VideoChannel), 2); }),
       Ok("tvstd", "pal", [](auto& j) { EXPECT_EQ(P(VideoStandard), "pal"); }),
-      Ok("vbsf", "h264_mp4toannexb=x", [](auto& j) { EXPECT_EQ(j.PendingBitstreamFilters(fkVideo).size(), 1u); }),
-      Ok("vbsf", "=dump_extra", [](auto& j) { EXPECT_TRUE(j.PendingBitstreamFilters(fkVideo).empty()); }),
+      Ok("vbsf", "h264_mp4toannexb=x",
+         [](auto& j) { EXPECT_EQ(j.PendingBitstreamFilters(fkVideo).size(), 1u); }),
+      Ok("vbsf", "=dump_extra",
+         [](auto& j) { EXPECT_TRUE(j.PendingBitstreamFilters(fkVideo).empty()); }),
       Fails("vbsf", "no_such_bsf ", "Unknown bitstream filter no_such_bsf"),
       // Audio options.
       Ok("aframes", "9", [](auto& j) { EXPECT_EQ(P(MaxFrames)[fkAudio], 9); }),
       Ok("aq", "4", [](auto& j) { EXPECT_FLOAT_EQ(P(AudioQScale), 4.0f); }),
       Ok("ar", "0", [](auto& j) { EXPECT_EQ(P(AudioSampleRate), 44100); }),
       Ok("ar", "22050", [](auto& j) { EXPECT_EQ(P(AudioSampleRate), 22050); }),
-      Ok("ac", "6", [](auto& j) { EXPECT_EQ(P(AudioChannels), 6); EXPECT_EQ(P(ChannelLayout), AV_CH_LAYOUT_5POINT1_BACK); }),
+      Ok("ac", "6",
+         [](auto& j) {
+           EXPECT_EQ(P(AudioChannels), 6);
+           EXPECT_EQ(P(ChannelLayout), AV_CH_LAYOUT_5POINT1_BACK);
+         }),
       Ok("ac", "-1", [](auto& j) { EXPECT_EQ(P(AudioChannels), 2); }),
       Ok("an", "", [](auto& j) { EXPECT_TRUE(P(AudioDisable)); }),
       Ok("acodec", "copy", [](auto& j) { EXPECT_TRUE(P(AudioStreamCopy)); }),
@@ -165,14 +222,16 @@ const std::vector<TOptionCase>& Cases() {
       Ok("alang", "eng", [](auto& j) { EXPECT_EQ(P(AudioLanguage), "eng"); }),
       Ok("sample_fmt", "s16", [](auto& j) { EXPECT_EQ(P(AudioSampleFmt), AV_SAMPLE_FMT_S16); }),
       Ok("sample_fmt", "nonsense", [](auto& j) { EXPECT_EQ(P(AudioSampleFmt), -1); }),
-      Ok("absf", "aac_adtstoasc", [](auto& j) { EXPECT_EQ(j.PendingBitstreamFilters(fkAudio).size(), 1u); }),
+      Ok("absf", "aac_adtstoasc",
+         [](auto& j) { EXPECT_EQ(j.PendingBitstreamFilters(fkAudio).size(), 1u); }),
       // Subtitle options.
       Ok("sn", "", [](auto& j) { EXPECT_TRUE(P(SubtitleDisable)); }),
       Ok("scodec", "mov_text", [](auto& j) { EXPECT_EQ(P(SubtitleCodecName), "mov_text"); }),
       Fails("newsubtitle", "", "At least one output file must be specified"),
       Ok("slang", "chi", [](auto& j) { EXPECT_EQ(P(SubtitleLanguage), "chi"); }),
       Fails("stag", "", "subtitle tag parameter must be 4 chars"),
-      Ok("sbsf", "text2movsub", [](auto& j) { EXPECT_EQ(j.PendingBitstreamFilters(fkSubtitle).size(), 1u); }),
+      Ok("sbsf", "text2movsub",
+         [](auto& j) { EXPECT_EQ(j.PendingBitstreamFilters(fkSubtitle).size(), 1u); }),
   };
   return cases;
 }
@@ -193,7 +252,9 @@ TEST_P(OptionTableTest, EffectOrFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, OptionTableTest, ::testing::ValuesIn(Cases()),
-                         [](const auto& param) { return std::to_string(param.index) + "_" + param.param.Name; });
+                         [](const auto& param) {
+                           return std::to_string(param.index) + "_" + param.param.Name;
+                         });
 
 TEST_F(EngineTest, VcodecCopyThenMpeg4KeepsCopyAndSetsTheName) {
   job->ParseOption("vcodec", "mpeg4");
@@ -232,7 +293,9 @@ TEST_F(EngineTest, LowBitrateIsSetAndWarnedAbout) {
   lib::av_opt_get_int(job->Holders()->Codec(htVideo), "b", 0, &video);
   EXPECT_EQ(audio, 64);
   EXPECT_NE(video, 64);
-  EXPECT_TRUE(Logged(llWarning, "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s"));
+  EXPECT_TRUE(Logged(
+      llWarning,
+      "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s"));
 }
 
 TEST_F(EngineTest, VideoBitrateStaysOffTheAudioHolder) {
@@ -246,7 +309,8 @@ TEST_F(EngineTest, VideoBitrateStaysOffTheAudioHolder) {
 }
 
 TEST_F(EngineTest, DoNothingOptionsAndTimelimitOnlyLog) {
-  for (const char* name : {"L", "h", "version", "formats", "codecs", "bsfs", "protocols", "filters", "i", "y", "benchmark"}) {
+  for (const char* name : {"L", "h", "version", "formats", "codecs", "bsfs", "protocols", "filters",
+                           "i", "y", "benchmark"}) {
     EXPECT_EQ(FailureOf([&] { job->ParseOption(name, "x"); }), "");
     EXPECT_TRUE(Logged(llInfo, std::string("Do nothing: option - ") + name)) << name;
   }

@@ -28,15 +28,17 @@ TEST(BuiltinPresets, TableOrderAndDerivation) {
   EXPECT_EQ(table.front().Name, "libx264-baseline");
   EXPECT_EQ(table[6].Name, "libx264-fastfirstpass");
   EXPECT_EQ(table.back().Name, "libx264-veryslow_firstpass");
-  EXPECT_EQ(FindBuiltinPreset("libx264-default")->Content,
-            "coder=1\nflags=+loop\ncmp=+chroma\npartitions=+parti8x8+parti4x4+partp8x8+partb8x8\n"
-            "me_method=hex\nsubq=7\nme_range=16\ng=250\nkeyint_min=25\nsc_threshold=40\ni_qfactor=0.71\n"
-            "b_strategy=1\nqcomp=0.6\nqmin=10\nqmax=51\nqdiff=4\nbf=3\nrefs=3\ndirectpred=1\ntrellis=1\n"
-            "flags2=+mixed_refs+wpred+dct8x8+fastpskip\nwpredp=2");
+  EXPECT_EQ(
+      FindBuiltinPreset("libx264-default")->Content,
+      "coder=1\nflags=+loop\ncmp=+chroma\npartitions=+parti8x8+parti4x4+partp8x8+partb8x8\n"
+      "me_method=hex\nsubq=7\nme_range=16\ng=250\nkeyint_min=25\nsc_threshold=40\ni_qfactor=0.71\n"
+      "b_strategy=1\nqcomp=0.6\nqmin=10\nqmax=51\nqdiff=4\nbf=3\nrefs=3\ndirectpred=1\ntrellis=1\n"
+      "flags2=+mixed_refs+wpred+dct8x8+fastpskip\nwpredp=2");
   EXPECT_EQ(FindBuiltinPreset("LIBX264-Main")->Content, "flags2=-dct8x8");
 
   const TOptionsPreset& fast = *FindBuiltinPreset("libx264-lossless_fast");
-  for (const char* gone : {"bf", "refs", "trellis"}) EXPECT_EQ(ValueOf(fast, gone), "<absent>") << gone;
+  for (const char* gone : {"bf", "refs", "trellis"})
+    EXPECT_EQ(ValueOf(fast, gone), "<absent>") << gone;
   EXPECT_NE(fast.Content.find("\ncqp=0\nwpredp=0"), std::string::npos) << fast.Content;
   EXPECT_EQ(ValueOf(fast, "coder"), "0");
   const TOptionsPreset& ultra = *FindBuiltinPreset("libx264-lossless_ultrafast");
@@ -63,9 +65,11 @@ TEST_F(EngineTest, BuiltInPresetWorksWithoutAPendingCodec) {
 
 TEST_F(EngineTest, MissingPresetIsNamed) {
   job->ParseOption("vcodec", "libx264");
-  EXPECT_EQ(FailureOf([&] { job->ApplyPreset("vpre", "nonexistent"); }), "Preset \"nonexistent\" not found");
+  EXPECT_EQ(FailureOf([&] { job->ApplyPreset("vpre", "nonexistent"); }),
+            "Preset \"nonexistent\" not found");
   // fpre never looks in the built-in table.
-  EXPECT_EQ(FailureOf([&] { job->ApplyPreset("fpre", "libx264-default"); }), "Preset \"libx264-default\" not found");
+  EXPECT_EQ(FailureOf([&] { job->ApplyPreset("fpre", "libx264-default"); }),
+            "Preset \"libx264-default\" not found");
   EXPECT_EQ(FailureOf([&] { job->ApplyPreset("vpre", ""); }), "");
 }
 
@@ -81,9 +85,11 @@ TEST_F(EngineTest, PresetFiles) {
   EXPECT_EQ(job->Pending().AudioCodecName, "mp2");
 
   const std::string comment = WriteFile(dir, "comment.ffpreset", "# my preset\ng=12\n");
-  EXPECT_EQ(FailureOf([&] { job->ApplyPreset("fpre", comment); }), comment + ": Invalid syntax: \"# my preset\"");
+  EXPECT_EQ(FailureOf([&] { job->ApplyPreset("fpre", comment); }),
+            comment + ": Invalid syntax: \"# my preset\"");
   const std::string empty = WriteFile(dir, "empty.ffpreset", "g=\n");
-  EXPECT_EQ(FailureOf([&] { job->ApplyPreset("vpre", empty); }), empty + ": Invalid syntax: \"g=\"");
+  EXPECT_EQ(FailureOf([&] { job->ApplyPreset("vpre", empty); }),
+            empty + ": Invalid syntax: \"g=\"");
   const std::string bad = WriteFile(dir, "bad.ffpreset", "g=12\nno_such = 3\n");
   EXPECT_EQ(FailureOf([&] { job->ApplyPreset("apre", bad); }),
             bad + ": Invalid option or argument: \"no_such = 3\", parsed as \"no_such \" = \" 3\"");

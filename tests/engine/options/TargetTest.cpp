@@ -59,7 +59,9 @@ TEST_F(EngineTest, PalDvdAndSvcd) {
   EXPECT_EQ(p.AudioChannels, 2);
   EXPECT_FLOAT_EQ(p.FrameAspectRatio, 16.0f / 9.0f);
   EXPECT_EQ(HolderInt(job->Holders()->Codec(htVideo), "maxrate"), 9000000);
-  EXPECT_STREQ(lib::av_dict_get(job->Holders()->PrivateOptions("dvd"), "muxrate", nullptr, 0)->value, "10080000");
+  EXPECT_STREQ(
+      lib::av_dict_get(job->Holders()->PrivateOptions("dvd"), "muxrate", nullptr, 0)->value,
+      "10080000");
 
   job->ParseOption("aspect", "4:3");
   job->ParseOption("target", "film-svcd");

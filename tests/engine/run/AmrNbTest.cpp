@@ -1,8 +1,8 @@
 // AMR-NB through the engine's adapter over libopencore-amrnb: the files ffprobe reads as
 // amr_nb, decoding back to the tone, and the limits the muxers do not check.
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,7 +23,8 @@ using TOptions = std::vector<std::pair<const char*, const char*>>;
 
 class AmrNbTest : public EngineTest {
  protected:
-  std::string Convert(const std::string& input, const std::string& output, const TOptions& options) {
+  std::string Convert(const std::string& input, const std::string& output,
+                      const TOptions& options) {
     EXPECT_TRUE(job->OpenInputFile(MediaPath(input))) << job->LastError();
     const std::string path = ScratchDir() + "/" + output;
     job->ParseOption("acodec", kAmrNbEncoderName);
@@ -38,10 +39,13 @@ class AmrNbTest : public EngineTest {
 std::vector<std::int16_t> Decoded(const std::string& file) {
   const std::string raw = file + ".s16";
   int exitCode = -1;
-  RunCommand("ffmpeg -nostdin -v error -y -i '" + file + "' -f s16le -ac 1 -ar 8000 '" + raw + "' 2>&1", &exitCode);
+  RunCommand(
+      "ffmpeg -nostdin -v error -y -i '" + file + "' -f s16le -ac 1 -ar 8000 '" + raw + "' 2>&1",
+      &exitCode);
   EXPECT_EQ(exitCode, 0);
   std::ifstream in(raw, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
   std::vector<std::int16_t> samples(bytes.size() / 2);
   for (std::size_t i = 0; i < samples.size(); ++i)
     samples[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
@@ -51,7 +55,9 @@ std::vector<std::int16_t> Decoded(const std::string& file) {
 
 int PacketCount(const std::string& file) {
   return std::atoi(RunCommand("ffprobe -v error -count_packets -select_streams a:0 -show_entries "
-                              "stream=nb_read_packets -of csv=p=0 '" + file + "'").c_str());
+                              "stream=nb_read_packets -of csv=p=0 '" +
+                              file + "'")
+                       .c_str());
 }
 
 // Share of the signal's energy at Frequency (Goertzel over the middle of the signal, away
@@ -90,7 +96,8 @@ TEST_F(AmrNbTest, ToneComesBackFromAmrAnd3gp) {
     job = std::make_unique<TCustomFFmpeg>(20);
     job->ResetOptions();
     // 44.1 kHz stereo in: the audio path resamples to what the adapter takes.
-    const std::string out = Convert("tone.wav", c.Output, {{"ar", "8000"}, {"ac", "1"}, {"ab", c.BitRate}});
+    const std::string out =
+        Convert("tone.wav", c.Output, {{"ar", "8000"}, {"ac", "1"}, {"ab", c.BitRate}});
     ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
     EXPECT_FALSE(job->ErrorOccurred()) << job->ErrorMessage();
     EXPECT_EQ(ProbeEntry(out, "format=format_name"), c.Format);
@@ -107,7 +114,8 @@ TEST_F(AmrNbTest, ToneComesBackFromAmrAnd3gp) {
       EXPECT_EQ(std::filesystem::file_size(out), 6 + 150 * c.FrameBytes);
     }
     const std::vector<std::int16_t> samples = Decoded(out);
-    EXPECT_NEAR(static_cast<double>(samples.size()), 3.0 * kAmrNbSampleRate, 0.02 * kAmrNbSampleRate);
+    EXPECT_NEAR(static_cast<double>(samples.size()), 3.0 * kAmrNbSampleRate,
+                0.02 * kAmrNbSampleRate);
     EXPECT_GT(ToneShare(samples, 440.0), 0.8);
   }
 }
@@ -115,8 +123,10 @@ TEST_F(AmrNbTest, ToneComesBackFromAmrAnd3gp) {
 TEST_F(AmrNbTest, LastShortFrameIsPaddedAndOtherRatesAreResampled) {
   // 1.01 s at 44.1 kHz asked as 16 kHz: 8 kHz is used, 50.5 frames become 51.
   const std::string scratch = ScratchDir();
-  RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1.01 -ac 1 '" +
-             scratch + "/odd.wav'");
+  RunCommand(
+      "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1.01 "
+      "-ac 1 '" +
+      scratch + "/odd.wav'");
   EXPECT_TRUE(job->OpenInputFile(scratch + "/odd.wav")) << job->LastError();
   const std::string out = scratch + "/odd.amr";
   job->ParseOption("acodec", kAmrNbEncoderName);
@@ -125,7 +135,8 @@ TEST_F(AmrNbTest, LastShortFrameIsPaddedAndOtherRatesAreResampled) {
   EXPECT_GT(job->OpenOutputFile(out, false), 0) << job->LastError();
   job->Start(false);
   ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
-  EXPECT_TRUE(Logged(llWarning, "Requested sampling rate unsupported using closest supported (8000)"));
+  EXPECT_TRUE(
+      Logged(llWarning, "Requested sampling rate unsupported using closest supported (8000)"));
   EXPECT_EQ(ProbeEntry(out, "stream=sample_rate", "a:0"), "8000");
   EXPECT_EQ(PacketCount(out), 51);
   const std::vector<std::int16_t> samples = Decoded(out);
@@ -141,9 +152,13 @@ TEST_F(AmrNbTest, RefusesWhatTheMuxersWouldTake) {
     const char* Error;
   };
   const Case cases[] = {
-      {"tone.wav", "stereo.amr", {{"ar", "8000"}, {"ac", "2"}},
+      {"tone.wav",
+       "stereo.amr",
+       {{"ar", "8000"}, {"ac", "2"}},
        "AMR-NB encodes mono only: output stream #0.0 has 2 channels"},
-      {"clip.avi", "video.amr", {{"vcodec", "mpeg4"}, {"ar", "8000"}, {"ac", "1"}},
+      {"clip.avi",
+       "video.amr",
+       {{"vcodec", "mpeg4"}, {"ar", "8000"}, {"ac", "1"}},
        "The amr container holds one audio stream: output file #0 has 2 streams"},
   };
   for (const Case& c : cases) {
@@ -161,7 +176,8 @@ TEST_F(AmrNbTest, WithoutTheLibraryTheEncoderIsUnknown) {
   TFFmpegLoader& loader = LibraryLoader();
   ASSERT_FALSE(loader.KindLoaded(lkAmrNb));
   const std::string dir = ScratchDir();
-  std::filesystem::create_symlink(loader.LoadedFrom(lkAVUtil), dir + "/" + TFFmpegLoader::LibraryFileName(lkAmrNb));
+  std::filesystem::create_symlink(loader.LoadedFrom(lkAVUtil),
+                                  dir + "/" + TFFmpegLoader::LibraryFileName(lkAmrNb));
   const std::string saved = loader.LibraryPath();
   loader.SetLibraryPath(dir);
   EXPECT_TRUE(job->OpenInputFile(MediaPath("tone.wav"))) << job->LastError();
@@ -170,15 +186,17 @@ TEST_F(AmrNbTest, WithoutTheLibraryTheEncoderIsUnknown) {
   loader.SetLibraryPath(saved);
   // The usual text of an encoder no library has.
   EXPECT_EQ(job->LastError(), "new_audio_stream fail: Unknown encoder 'libopencore_amrnb'");
-  EXPECT_TRUE(Logged(llError, "The AMR-NB encoder library is not available: Load function Encoder_Interface_init@"));
+  EXPECT_TRUE(
+      Logged(llError,
+             "The AMR-NB encoder library is not available: Load function Encoder_Interface_init@"));
   EXPECT_FALSE(loader.KindLoaded(lkAmrNb));
   EXPECT_EQ(lib::Encoder_Interface_Encode, nullptr);
 }
 
 TEST(AmrNbMode, NearestOfTheEightRates) {
   const std::pair<std::int64_t, Mode> cases[] = {
-      {4750, MR475}, {5150, MR515}, {5900, MR59},  {6700, MR67},   {7400, MR74},  {7950, MR795},
-      {10200, MR102}, {12200, MR122}, {0, MR122}, {128000, MR122}, {1000, MR475}, {7500, MR74},
+      {4750, MR475},  {5150, MR515},  {5900, MR59}, {6700, MR67},    {7400, MR74},  {7950, MR795},
+      {10200, MR102}, {12200, MR122}, {0, MR122},   {128000, MR122}, {1000, MR475}, {7500, MR74},
   };
   for (const auto& [rate, mode] : cases) EXPECT_EQ(AmrNbMode(rate), mode) << rate;
 }

@@ -52,7 +52,8 @@ std::string Described(const AVStream* st) {
   const AVCodecParameters* par = st->codecpar;
   if (par->codec_type == AVMEDIA_TYPE_VIDEO)
     return Format("%s %dx%d", lib::avcodec_get_name(par->codec_id), par->width, par->height);
-  return Format("%s %d %d", lib::avcodec_get_name(par->codec_id), par->sample_rate, par->ch_layout.nb_channels);
+  return Format("%s %d %d", lib::avcodec_get_name(par->codec_id), par->sample_rate,
+                par->ch_layout.nb_channels);
 }
 
 TEST_F(EngineTest, CreatedStreamsOpenAndMux) {
@@ -85,7 +86,9 @@ TEST_F(EngineTest, CreatedStreamsOpenAndMux) {
     if (!c.Probe) continue;
     if (*c.Video != '\0') {
       EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "v:0"), c.Video) << c.File;
-      EXPECT_EQ(ProbeEntry(out, "stream=width", "v:0") + "x" + ProbeEntry(out, "stream=height", "v:0"), c.Size)
+      EXPECT_EQ(
+          ProbeEntry(out, "stream=width", "v:0") + "x" + ProbeEntry(out, "stream=height", "v:0"),
+          c.Size)
           << c.File;
     }
     const std::string probed = ProbeEntry(out, "stream=codec_name", "a:0") + " " +

@@ -15,16 +15,19 @@ namespace qv::test {
 
 using TOptions = std::vector<std::pair<const char*, const char*>>;
 
-inline double Seconds(const std::string& text) { return text.empty() ? -1.0 : std::atof(text.c_str()); }
+inline double Seconds(const std::string& text) {
+  return text.empty() ? -1.0 : std::atof(text.c_str());
+}
 
 class TranscodeTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    GetLogger().SetOnLog([this](const void*, std::uint32_t, TLogLevel level, const std::string& msg) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(level, msg);
-    });
+    GetLogger().SetOnLog(
+        [this](const void*, std::uint32_t, TLogLevel level, const std::string& msg) {
+          std::lock_guard lock(mutex_);
+          lines_.emplace_back(level, msg);
+        });
   }
   // The last line logged at Level that contains Text, "" when none.
   std::string LastLine(TLogLevel level, const std::string& text) const {
@@ -33,12 +36,14 @@ class TranscodeTest : public EngineTest {
       if (it->first == level && it->second.find(text) != std::string::npos) return it->second;
     return "";
   }
-  bool Logged(TLogLevel level, const std::string& text) const { return !LastLine(level, text).empty(); }
+  bool Logged(TLogLevel level, const std::string& text) const {
+    return !LastLine(level, text).empty();
+  }
 
   // Opens Input with InputOptions, creates Output with OutputOptions and runs the job in
   // this thread; returns the output's path.
-  std::string Convert(const std::string& input, const std::string& output, const TOptions& outputOptions,
-                      const TOptions& inputOptions = {}) {
+  std::string Convert(const std::string& input, const std::string& output,
+                      const TOptions& outputOptions, const TOptions& inputOptions = {}) {
     for (const auto& [name, value] : inputOptions) job->ParseOption(name, value);
     EXPECT_TRUE(job->OpenInputFile(MediaPath(input))) << job->LastError();
     const std::string path = ScratchDir() + "/" + output;
@@ -67,7 +72,9 @@ class TranscodeTest : public EngineTest {
 // ffprobe's count of decoded pictures of the first video stream.
 inline int CountedFrames(const std::string& file) {
   return std::atoi(RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                              "stream=nb_read_frames -of csv=p=0 '" + file + "'").c_str());
+                              "stream=nb_read_frames -of csv=p=0 '" +
+                              file + "'")
+                       .c_str());
 }
 
 }  // namespace qv::test

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <mutex>
 
-#include "TranscodeFixture.h"
 #include "TestSupport.h"
+#include "TranscodeFixture.h"
 #include "runtime/LibraryEntries.h"
 #include "runtime/StringFormat.h"
 
@@ -27,15 +27,37 @@ struct TConversion {
 
 TEST_F(TranscodeTest, ConversionsGiveTheAskedStreams) {
   const TConversion cases[] = {
-      {"clip.avi", "out.mp4", {{"vcodec", "libx264"}, {"acodec", "aac"}, {"b", "400k"}}, "mov,mp4,m4a,3gp,3g2,mj2",
-       "h264", "aac", ""},
-      {"clip.mp4", "out.avi", {{"vcodec", "mpeg4"}, {"vtag", "DX50"}, {"acodec", "libmp3lame"}}, "avi", "mpeg4", "mp3",
+      {"clip.avi",
+       "out.mp4",
+       {{"vcodec", "libx264"}, {"acodec", "aac"}, {"b", "400k"}},
+       "mov,mp4,m4a,3gp,3g2,mj2",
+       "h264",
+       "aac",
+       ""},
+      {"clip.mp4",
+       "out.avi",
+       {{"vcodec", "mpeg4"}, {"vtag", "DX50"}, {"acodec", "libmp3lame"}},
+       "avi",
+       "mpeg4",
+       "mp3",
        "DX50"},
       // MPEG-1 program stream: the format the name gives, with its default codecs.
       {"clip.avi", "out.mpg", {}, "mpeg", "mpeg1video", "mp2", ""},
-      {"clip.avi", "out.wmv", {{"vcodec", "wmv2"}, {"acodec", "wmav2"}}, "asf", "wmv2", "wmav2", ""},
+      {"clip.avi",
+       "out.wmv",
+       {{"vcodec", "wmv2"}, {"acodec", "wmav2"}},
+       "asf",
+       "wmv2",
+       "wmav2",
+       ""},
       {"clip.mp4", "out.flv", {{"s", "160x120"}}, "flv", "flv1", "mp3", ""},
-      {"clip.avi", "out.mkv", {{"ar", "48000"}, {"ac", "1"}}, "matroska,webm", "h264", "vorbis", ""},
+      {"clip.avi",
+       "out.mkv",
+       {{"ar", "48000"}, {"ac", "1"}},
+       "matroska,webm",
+       "h264",
+       "vorbis",
+       ""},
       {"tone.wav", "out.mp3", {}, "mp3", "", "mp3", ""},
       {"tone.mp3", "out.wav", {}, "wav", "", "pcm_s16le", ""},
       {"clip.mp4", "out.flac", {}, "flac", "", "flac", ""},
@@ -69,8 +91,10 @@ TEST_F(TranscodeTest, StreamCopyKeepsThePackets) {
   EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "v:0"), "h264");
   EXPECT_EQ(ProbeEntry(out, "stream=codec_name", "a:0"), "aac");
   EXPECT_NEAR(Seconds(ProbeEntry(out, "format=duration")), 3.0, 0.1);
-  const std::string frames = RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                        "stream=nb_read_frames -of csv=p=0 '" + out + "'");
+  const std::string frames = RunCommand(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=nb_read_frames -of csv=p=0 '" +
+      out + "'");
   EXPECT_EQ(std::atoi(frames.c_str()), 75);
 }
 
@@ -83,10 +107,13 @@ TEST_F(TranscodeTest, CopiedAudioRefusesAVolume) {
 }
 
 TEST_F(TranscodeTest, StartAndRecordingTimeCutOneSecond) {
-  const std::string out = Convert("clip.avi", "cut.avi", {{"t", "1"}, {"vcodec", "mpeg4"}}, {{"ss", "1"}});
+  const std::string out =
+      Convert("clip.avi", "cut.avi", {{"t", "1"}, {"vcodec", "mpeg4"}}, {{"ss", "1"}});
   EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
-  const std::string frames = RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                        "stream=nb_read_frames -of csv=p=0 '" + out + "'");
+  const std::string frames = RunCommand(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=nb_read_frames -of csv=p=0 '" +
+      out + "'");
   EXPECT_NEAR(std::atoi(frames.c_str()), 25, 1);
   EXPECT_NEAR(Seconds(ProbeEntry(out, "format=duration")), 1.0, 0.1);
   // The first picture is the one at one second of the source: testsrc2 draws its clock.
@@ -132,13 +159,16 @@ TEST_F(TranscodeTest, VolumeDoublesSamplesWithClipping) {
 TEST_F(TranscodeTest, ConstantRateOutputDuplicatesAndDrops) {
   const std::string out = Convert("vfr.mkv", "cfr.avi", {{"vcodec", "mpeg4"}, {"r", "25"}});
   EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
-  const std::string frames = RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                        "stream=nb_read_frames -of csv=p=0 '" + out + "'");
+  const std::string frames = RunCommand(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=nb_read_frames -of csv=p=0 '" +
+      out + "'");
   EXPECT_NEAR(std::atoi(frames.c_str()), 50, 1);
   ASSERT_TRUE(Logged(llVerbose, " dup=")) << "the final report names duplicates and drops";
   int dup = -1, drop = -1;
   const std::string line = LastLine(llVerbose, " dup=");
-  ASSERT_EQ(std::sscanf(line.substr(line.find(" dup=")).c_str(), " dup=%d drop=%d", &dup, &drop), 2) << line;
+  ASSERT_EQ(std::sscanf(line.substr(line.find(" dup=")).c_str(), " dup=%d drop=%d", &dup, &drop), 2)
+      << line;
   EXPECT_NEAR(dup, 15, 2);
   EXPECT_NEAR(drop, 25, 2);
 }
@@ -153,12 +183,16 @@ TEST_F(TranscodeTest, JoinContinuesTheFirstInput) {
   ASSERT_EQ(job->OpenOutputFile(out, true), 2) << job->LastError();
   std::vector<int> frameNumbers;
   job->ProgressInterval = 0;
-  job->DoProgress = [&](TCustomFFmpeg*, const TProgressInfo& info) { frameNumbers.push_back(info.FrameNumber); };
+  job->DoProgress = [&](TCustomFFmpeg*, const TProgressInfo& info) {
+    frameNumbers.push_back(info.FrameNumber);
+  };
   Run();
   EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
   EXPECT_NEAR(Seconds(ProbeEntry(out, "format=duration")), 6.0, 0.2);
-  const std::string times = RunCommand("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of "
-                                       "csv=p=0 '" + out + "'");
+  const std::string times = RunCommand(
+      "ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of "
+      "csv=p=0 '" +
+      out + "'");
   std::vector<double> pts;
   for (const char* p = times.c_str(); *p != 0;) {
     char* end = nullptr;
@@ -168,7 +202,8 @@ TEST_F(TranscodeTest, JoinContinuesTheFirstInput) {
     while (*p == '\n' || *p == ',') ++p;
   }
   ASSERT_NEAR(static_cast<double>(pts.size()), 150.0, 2.0);
-  for (std::size_t i = 1; i < pts.size(); ++i) EXPECT_LT(pts[i] - pts[i - 1], 0.081) << "gap at " << pts[i];
+  for (std::size_t i = 1; i < pts.size(); ++i)
+    EXPECT_LT(pts[i] - pts[i - 1], 0.081) << "gap at " << pts[i];
   ASSERT_FALSE(frameNumbers.empty());
   EXPECT_TRUE(std::is_sorted(frameNumbers.begin(), frameNumbers.end()));
   EXPECT_NEAR(frameNumbers.back(), 150, 2);
@@ -363,9 +398,12 @@ TEST_F(TranscodeTest, TwoPassesAndVideoStatistics) {
     job = std::make_unique<TCustomFFmpeg>(20);
     job->ResetOptions();
     ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi")));
-    for (const auto& [name, value] : TOptions{{"vcodec", "mpeg4"}, {"b", "300k"}, {"pass", pass},
-                                               {"passlogfile", prefix.c_str()}, {"vstats_file", vstats.c_str()},
-                                               {"psnr", "1"}})
+    for (const auto& [name, value] : TOptions{{"vcodec", "mpeg4"},
+                                              {"b", "300k"},
+                                              {"pass", pass},
+                                              {"passlogfile", prefix.c_str()},
+                                              {"vstats_file", vstats.c_str()},
+                                              {"psnr", "1"}})
       job->ParseOption(name, value);
     const std::string out = dir + "/pass" + pass + ".avi";
     ASSERT_GT(job->OpenOutputFile(out, false), 0) << job->LastError();
@@ -393,9 +431,11 @@ TEST_F(TranscodeTest, TooLowSecondPassBitRateIsRefused) {
   const std::string dir = ScratchDir();
   const std::string still = dir + "/bars.avi";
   int exitCode = -1;
-  RunCommand("ffmpeg -nostdin -v error -f lavfi -i smptebars=size=320x240:rate=25:duration=2 -c:v mpeg4 -q:v 3 '" +
-                 still + "' 2>&1",
-             &exitCode);
+  RunCommand(
+      "ffmpeg -nostdin -v error -f lavfi -i smptebars=size=320x240:rate=25:duration=2 -c:v mpeg4 "
+      "-q:v 3 '" +
+          still + "' 2>&1",
+      &exitCode);
   ASSERT_EQ(exitCode, 0);
   for (const auto& [input, expected] : {std::pair{MediaPath("clip.avi"), "it needs at least"},
                                         std::pair{still, "too low for the second pass"}}) {
@@ -404,8 +444,11 @@ TEST_F(TranscodeTest, TooLowSecondPassBitRateIsRefused) {
     for (const auto& [pass, rate] : {std::pair{"1", "300k"}, std::pair{"2", "60k"}}) {
       NewJob();
       ASSERT_TRUE(job->OpenInputFile(input));
-      for (const auto& [name, value] :
-           TOptions{{"vcodec", "mpeg4"}, {"b", rate}, {"pass", pass}, {"passlogfile", prefix.c_str()}, {"an", "1"}})
+      for (const auto& [name, value] : TOptions{{"vcodec", "mpeg4"},
+                                                {"b", rate},
+                                                {"pass", pass},
+                                                {"passlogfile", prefix.c_str()},
+                                                {"an", "1"}})
         job->ParseOption(name, value);
       ASSERT_GT(job->OpenOutputFile(dir + "/pass" + pass + ".avi", false), 0) << job->LastError();
       Run();
@@ -430,9 +473,12 @@ TEST_F(TranscodeTest, ProgramIdChoosesItsStreams) {
     NewJob();
     TOptions input;
     if (c.Program != nullptr) input.emplace_back("programid", c.Program);
-    const std::string out = Convert("programs.ts", "program.mkv", {{"vcodec", "mpeg4"}, {"acodec", "mp2"}}, input);
+    const std::string out =
+        Convert("programs.ts", "program.mkv", {{"vcodec", "mpeg4"}, {"acodec", "mp2"}}, input);
     ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
-    EXPECT_EQ(ProbeEntry(out, "stream=width", "v:0") + "x" + ProbeEntry(out, "stream=height", "v:0"), c.Size);
+    EXPECT_EQ(
+        ProbeEntry(out, "stream=width", "v:0") + "x" + ProbeEntry(out, "stream=height", "v:0"),
+        c.Size);
     if (c.SampleRate != nullptr) {
       EXPECT_EQ(ProbeEntry(out, "stream=sample_rate", "a:0"), c.SampleRate);
     }
@@ -485,10 +531,13 @@ TEST_F(TranscodeTest, CroppedScaledAndFilteredPictures) {
     job->ResetOptions();
     const std::string out = Convert("clip.avi", "pictures.avi", c.Options);
     ASSERT_TRUE(job->Finished()) << job->ErrorMessage();
-    const std::string size = ProbeEntry(out, "stream=width", "v:0") + "x" + ProbeEntry(out, "stream=height", "v:0");
+    const std::string size =
+        ProbeEntry(out, "stream=width", "v:0") + "x" + ProbeEntry(out, "stream=height", "v:0");
     EXPECT_EQ(size, c.Size);
-    const std::string frames = RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                          "stream=nb_read_frames -of csv=p=0 '" + out + "'");
+    const std::string frames = RunCommand(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames -of csv=p=0 '" +
+        out + "'");
     EXPECT_EQ(std::atoi(frames.c_str()), 75);
   }
 }
@@ -497,19 +546,20 @@ TEST_F(TranscodeTest, CroppedScaledAndFilteredPictures) {
 // a file-size limit stops reading once the output has reached it.
 TEST_F(TranscodeTest, LimitsEndTheRun) {
   int reports = 0;
-  job->DoProgress = [&](TCustomFFmpeg*, const TProgressInfo&) {
-    ++reports;
-  };
+  job->DoProgress = [&](TCustomFFmpeg*, const TProgressInfo&) { ++reports; };
   // Nothing asked for is nothing made: not a success.
   Convert("clip.avi", "none.avi", {{"vframes", "0"}, {"vcodec", "mpeg4"}});
   EXPECT_TRUE(job->ErrorOccurred());
-  EXPECT_EQ(job->ErrorMessage().rfind("Output file #0 is empty, nothing was encoded for stream #0.0", 0), 0u)
+  EXPECT_EQ(
+      job->ErrorMessage().rfind("Output file #0 is empty, nothing was encoded for stream #0.0", 0),
+      0u)
       << job->ErrorMessage();
   EXPECT_EQ(reports, 0);
 
   job = std::make_unique<TCustomFFmpeg>(20);
   job->ResetOptions();
-  const std::string out = Convert("clip.avi", "limited.avi", {{"fs", "60000"}, {"vcodec", "mpeg4"}});
+  const std::string out =
+      Convert("clip.avi", "limited.avi", {{"fs", "60000"}, {"vcodec", "mpeg4"}});
   EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
   const double duration = Seconds(ProbeEntry(out, "format=duration"));
   EXPECT_GT(duration, 0.2);
@@ -520,14 +570,19 @@ TEST_F(TranscodeTest, LimitsEndTheRun) {
 // AVI (which stores packets as they come), gets start codes instead of length prefixes; a
 // filter for another codec stops the run at its start.
 TEST_F(TranscodeTest, BitstreamFiltersRewritePackets) {
-  const std::string out = Convert("clip.mp4", "annexb.avi",
-                                  {{"vcodec", "copy"}, {"vbsf", "h264_mp4toannexb"}, {"acodec", "copy"}});
+  const std::string out =
+      Convert("clip.mp4", "annexb.avi",
+              {{"vcodec", "copy"}, {"vbsf", "h264_mp4toannexb"}, {"acodec", "copy"}});
   EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
-  const std::string first = RunCommand("ffprobe -v error -select_streams v:0 -read_intervals %+#1 -show_packets "
-                                       "-show_data '" + out + "'");
+  const std::string first = RunCommand(
+      "ffprobe -v error -select_streams v:0 -read_intervals %+#1 -show_packets "
+      "-show_data '" +
+      out + "'");
   EXPECT_NE(first.find("00000000: 0000 0001 "), std::string::npos) << first;
-  const std::string frames = RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                        "stream=nb_read_frames -of csv=p=0 '" + out + "'");
+  const std::string frames = RunCommand(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=nb_read_frames -of csv=p=0 '" +
+      out + "'");
   EXPECT_EQ(std::atoi(frames.c_str()), 75);
 
   job = std::make_unique<TCustomFFmpeg>(20);
@@ -535,7 +590,8 @@ TEST_F(TranscodeTest, BitstreamFiltersRewritePackets) {
   terminations = 0;
   Convert("clip.mp4", "refused.avi", {{"vcodec", "copy"}, {"vbsf", "hevc_mp4toannexb"}});
   EXPECT_TRUE(job->ErrorOccurred());
-  EXPECT_EQ(job->ErrorMessage().rfind("Error initializing bitstream filter: hevc_mp4toannexb", 0), 0u)
+  EXPECT_EQ(job->ErrorMessage().rfind("Error initializing bitstream filter: hevc_mp4toannexb", 0),
+            0u)
       << job->ErrorMessage();
   EXPECT_EQ(terminations, 1);
 }
@@ -553,7 +609,8 @@ TEST_F(TranscodeTest, TimestampDiscontinuityContinuesTheOutput) {
 // metadata map copies the input's tags; a map to a stream of another type stops the run.
 TEST_F(TranscodeTest, StreamAndMetadataMaps) {
   const std::string out =
-      Convert("clip.mkv", "mapped.mkv", {{"map", "0:0"}, {"map", "0:1"}, {"map_meta_data", "0:0"}, {"vcodec", "mpeg4"}});
+      Convert("clip.mkv", "mapped.mkv",
+              {{"map", "0:0"}, {"map", "0:1"}, {"map_meta_data", "0:0"}, {"vcodec", "mpeg4"}});
   EXPECT_TRUE(job->Finished()) << job->ErrorMessage();
   EXPECT_EQ(ProbeEntry(out, "format_tags=title"), "Quorvex clip");
   EXPECT_EQ(ProbeEntry(out, "stream=codec_type", "0"), "video");

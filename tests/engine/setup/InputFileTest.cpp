@@ -35,8 +35,9 @@ TEST_F(EngineTest, InputStreamsFillThePendingState) {
   ASSERT_TRUE(job->OpenInputFile(MediaPath("视频剪辑.mp4"))) << job->LastError();
   ASSERT_TRUE(job->OpenInputFile(MediaPath("video_only.mp4"))) << job->LastError();
   EXPECT_EQ(job->InputCount(), 3);
-  EXPECT_EQ(job->TotalDuration(), std::max({job->InputFile(0)->duration, job->InputFile(1)->duration,
-                                            job->InputFile(2)->duration}));
+  EXPECT_EQ(job->TotalDuration(),
+            std::max({job->InputFile(0)->duration, job->InputFile(1)->duration,
+                      job->InputFile(2)->duration}));
 }
 
 TEST_F(EngineTest, GenericDecodingOptionsReachTheDecoders) {
@@ -78,8 +79,14 @@ TEST_F(EngineTest, InputOpenFailures) {
       {"missing", {}, missing, ": No such file or directory"},
       {"garbage", {}, MediaPath("random.bin"), ": Unknown format"},
       {"truncated", {}, MediaPath("truncated.mp4"), ": Invalid data found when processing input"},
-      {"unknown decoder", {{"vcodec", "nosuch"}}, MediaPath("clip.avi"), "Unknown decoder 'nosuch'"},
-      {"decoder of another type", {{"acodec", "h264"}}, MediaPath("clip.avi"), "Invalid decoder type 'h264'"},
+      {"unknown decoder",
+       {{"vcodec", "nosuch"}},
+       MediaPath("clip.avi"),
+       "Unknown decoder 'nosuch'"},
+      {"decoder of another type",
+       {{"acodec", "h264"}},
+       MediaPath("clip.avi"),
+       "Invalid decoder type 'h264'"},
       {"program", {{"programid", "77"}}, MediaPath("lang.ts"), "Specified program id not found"},
   };
   for (const TOpenFailure& c : cases) {
@@ -90,11 +97,13 @@ TEST_F(EngineTest, InputOpenFailures) {
     EXPECT_EQ(job->LastError(), expected) << c.Name;
     EXPECT_EQ(job->InputCount(), 0) << c.Name;
     EXPECT_TRUE(job->InputStreams().empty()) << c.Name;
-    EXPECT_TRUE(job->Pending().VideoCodecName.empty() && job->Pending().AudioCodecName.empty()) << c.Name;
+    EXPECT_TRUE(job->Pending().VideoCodecName.empty() && job->Pending().AudioCodecName.empty())
+        << c.Name;
   }
   job->ResetOptions();
   job->ParseOption("f", "nosuchformat");
-  EXPECT_EQ(FailureOf([&] { job->OpenInputFile(MediaPath("clip.avi")); }), "Unknown input format: \"nosuchformat\"");
+  EXPECT_EQ(FailureOf([&] { job->OpenInputFile(MediaPath("clip.avi")); }),
+            "Unknown input format: \"nosuchformat\"");
   EXPECT_EQ(job->InputCount(), 0);
 }
 

@@ -18,19 +18,21 @@ class StreamTest : public EngineTest {
 };
 
 TEST_F(StreamTest, VideoEncoderSettings) {
-  const auto& s = Create("v.mpg", {{"vcodec", "mpeg1video"},
-                                   {"r", "26"},
-                                   {"qscale", "4"},
-                                   {"intra", "1"},
-                                   {"rc_override", "0,10,5/11,20,-50"},
-                                   {"pass", "1"},
-                                   {"psnr", "1"},
-                                   {"dc", "9"},
-                                   {"vtag", "ABCD"},
-                                   {"bufsize", "400000"},
-                                   {"intra_matrix", "8,16,19,22,26,27,29,34,16,16,22,24,27,29,34,37,19,22,26,27,29,34,"
-                                                    "34,38,22,22,26,27,29,34,37,40,22,26,27,29,32,35,40,48,26,27,29,"
-                                                    "32,35,40,48,58,26,27,29,34,38,46,56,69,27,29,35,38,46,56,69,83"}});
+  const auto& s =
+      Create("v.mpg", {{"vcodec", "mpeg1video"},
+                       {"r", "26"},
+                       {"qscale", "4"},
+                       {"intra", "1"},
+                       {"rc_override", "0,10,5/11,20,-50"},
+                       {"pass", "1"},
+                       {"psnr", "1"},
+                       {"dc", "9"},
+                       {"vtag", "ABCD"},
+                       {"bufsize", "400000"},
+                       {"intra_matrix",
+                        "8,16,19,22,26,27,29,34,16,16,22,24,27,29,34,37,19,22,26,27,29,34,"
+                        "34,38,22,22,26,27,29,34,37,40,22,26,27,29,32,35,40,48,26,27,29,"
+                        "32,35,40,48,58,26,27,29,34,38,46,56,69,27,29,35,38,46,56,69,83"}});
   ASSERT_GE(s.size(), 1u);
   const AVCodecContext* v = s[0]->Encoder.get();
   EXPECT_TRUE(s[0]->ForcedCodec);
@@ -59,18 +61,22 @@ TEST_F(StreamTest, VideoEncoderSettings) {
 TEST_F(StreamTest, MjpegPixelFormatDependsOnStrictness) {
   EXPECT_EQ(Create("a.avi", {{"vcodec", "mjpeg"}})[0]->Encoder->pix_fmt, AV_PIX_FMT_YUVJ420P);
   job->ResetOptions();
-  EXPECT_EQ(Create("b.avi", {{"vcodec", "mjpeg"}, {"strict", "unofficial"}})[0]->Encoder->pix_fmt, AV_PIX_FMT_YUV420P);
+  EXPECT_EQ(Create("b.avi", {{"vcodec", "mjpeg"}, {"strict", "unofficial"}})[0]->Encoder->pix_fmt,
+            AV_PIX_FMT_YUV420P);
   job->ResetOptions();
   // A format the encoder lacks becomes its first one.
-  EXPECT_EQ(Create("c.avi", {{"vcodec", "mpeg4"}, {"pix_fmt", "rgb24"}})[0]->Encoder->pix_fmt, AV_PIX_FMT_YUV420P);
+  EXPECT_EQ(Create("c.avi", {{"vcodec", "mpeg4"}, {"pix_fmt", "rgb24"}})[0]->Encoder->pix_fmt,
+            AV_PIX_FMT_YUV420P);
 }
 
 TEST_F(StreamTest, AudioEncoderSettings) {
-  const auto& s = Create("a.mp2", {{"acodec", "mp2"}, {"ar", "44000"}, {"ac", "2"}, {"aq", "3"}, {"atag", "WXYZ"}});
+  const auto& s = Create(
+      "a.mp2", {{"acodec", "mp2"}, {"ar", "44000"}, {"ac", "2"}, {"aq", "3"}, {"atag", "WXYZ"}});
   ASSERT_EQ(s.size(), 1u);
   const AVCodecContext* a = s[0]->Encoder.get();
   EXPECT_EQ(a->sample_rate, 44100);
-  EXPECT_TRUE(Logged(llWarning, "Requested sampling rate unsupported using closest supported (44100)"));
+  EXPECT_TRUE(
+      Logged(llWarning, "Requested sampling rate unsupported using closest supported (44100)"));
   EXPECT_EQ(a->time_base.den, 44100);
   EXPECT_EQ(a->ch_layout.nb_channels, 2);
   EXPECT_EQ(a->ch_layout.order, AV_CHANNEL_ORDER_NATIVE);
@@ -89,11 +95,13 @@ TEST_F(StreamTest, LegacyEncoderNameIsReplacedAndLoggedOnce) {
   job->ParseOption("newaudio", "");
   ASSERT_EQ(job->OutputStreams().size(), 2u);
   EXPECT_STREQ(job->OutputStreams()[1]->Codec->name, "aac");
-  EXPECT_EQ(LoggedCount(llInfo, "The encoder 'libfaac' is not available, using its successor 'aac'"), 1);
+  EXPECT_EQ(
+      LoggedCount(llInfo, "The encoder 'libfaac' is not available, using its successor 'aac'"), 1);
 }
 
 TEST_F(StreamTest, StreamCopyBitstreamFiltersAndAddedStreams) {
-  const auto& s = Create("copy.mkv", {{"vcodec", "copy"}, {"aspect", "16:9"}, {"vbsf", "dump_extra"}});
+  const auto& s =
+      Create("copy.mkv", {{"vcodec", "copy"}, {"aspect", "16:9"}, {"vbsf", "dump_extra"}});
   ASSERT_EQ(s.size(), 2u);
   EXPECT_TRUE(s[0]->StreamCopy);
   EXPECT_EQ(s[0]->Codec, nullptr);

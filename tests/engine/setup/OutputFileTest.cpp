@@ -52,7 +52,8 @@ TEST_F(EngineTest, OutputStreamsFollowThePendingState) {
 }
 
 TEST_F(EngineTest, JoinOfThreeInputsSharesOneFile) {
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi"))) << job->LastError();
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(job->OpenInputFile(MediaPath("clip.avi"))) << job->LastError();
   const std::int64_t one = job->InputFile(0)->duration;
   const std::string out = ScratchDir() + "/joined.mkv";
   ASSERT_EQ(job->OpenOutputFile(out, true), 3) << job->LastError();
@@ -95,9 +96,11 @@ TEST_F(EngineTest, AnOutputThatIsAnInputIsRefused) {
   fs::copy_file(MediaPath("tone.wav"), dir + "/tone.wav");
   fs::create_symlink(dir + "/tone.wav", dir + "/link.wav");
   ASSERT_TRUE(job->OpenInputFile(dir + "/tone.wav")) << job->LastError();
-  for (const std::string& name : {dir + "/tone.wav", dir + "/link.wav", dir + "/../" + fs::path(dir).filename().string() + "/tone.wav"}) {
+  for (const std::string& name : {dir + "/tone.wav", dir + "/link.wav",
+                                  dir + "/../" + fs::path(dir).filename().string() + "/tone.wav"}) {
     EXPECT_EQ(job->OpenOutputFile(name, false), -1) << name;
-    EXPECT_EQ(job->LastError(), name + ": the output would be written over the input " + dir + "/tone.wav");
+    EXPECT_EQ(job->LastError(),
+              name + ": the output would be written over the input " + dir + "/tone.wav");
   }
   EXPECT_EQ(fs::file_size(dir + "/tone.wav"), fs::file_size(MediaPath("tone.wav")));
 }
@@ -112,19 +115,35 @@ struct TOutputFailure {
 TEST_F(EngineTest, OutputFailuresLeaveNothingOpen) {
   const std::string dir = ScratchDir();
   const TOutputFailure cases[] = {
-      {"no format for the name", {}, dir + "/out.qvx", "Unable to find a suitable output format for '" + dir + "/out.qvx'"},
-      {"unknown forced format", {{"f", "nosuch"}}, dir + "/a.avi",
+      {"no format for the name",
+       {},
+       dir + "/out.qvx",
+       "Unable to find a suitable output format for '" + dir + "/out.qvx'"},
+      {"unknown forced format",
+       {{"f", "nosuch"}},
+       dir + "/a.avi",
        "Requested output format 'nosuch' is not a suitable output format"},
       // sysfs refuses new files to everyone, root included.
       {"folder not writable", {}, "/sys/quorvex-out.avi", ": Permission denied"},
       {"folder missing", {}, dir + "/none/out.avi", ": No such file or directory"},
-      {"unknown encoder", {{"vcodec", "nosuch"}}, dir + "/b.avi", "new_video_stream fail: Unknown encoder 'nosuch'"},
-      {"encoder of another type", {{"acodec", "mpeg4"}}, dir + "/c.avi",
+      {"unknown encoder",
+       {{"vcodec", "nosuch"}},
+       dir + "/b.avi",
+       "new_video_stream fail: Unknown encoder 'nosuch'"},
+      {"encoder of another type",
+       {{"acodec", "mpeg4"}},
+       dir + "/c.avi",
        "new_audio_stream fail: Invalid encoder type 'mpeg4'"},
-      {"experimental encoder", {{"acodec", "vorbis"}}, dir + "/d.mkv",
+      {"experimental encoder",
+       {{"acodec", "vorbis"}},
+       dir + "/d.mkv",
        "new_audio_stream fail: encoder 'vorbis' is experimental and might produce bad results.\r\n"
-       "Add '-strict experimental' if you want to use it.\r\nOr use the non experimental encoder 'libvorbis'."},
-      {"bad rc_override", {{"rc_override", "1,2"}}, dir + "/e.avi", "new_video_stream fail: error parsing rc_override"},
+       "Add '-strict experimental' if you want to use it.\r\nOr use the non experimental encoder "
+       "'libvorbis'."},
+      {"bad rc_override",
+       {{"rc_override", "1,2"}},
+       dir + "/e.avi",
+       "new_video_stream fail: error parsing rc_override"},
   };
   for (const TOutputFailure& c : cases) {
     job->ResetOptions();

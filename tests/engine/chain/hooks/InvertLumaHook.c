@@ -41,7 +41,8 @@ int Configure(void** context, int argc, char* argv[]) {
   return 0;
 }
 
-void Process(void* context, TFrameHookPicture* picture, int pixelFormat, int width, int height, int64_t pts) {
+void Process(void* context, TFrameHookPicture* picture, int pixelFormat, int width, int height,
+             int64_t pts) {
   (void)pixelFormat;
   const HookContext* c = context;
   for (int y = 0; y < height; ++y) {

@@ -1,7 +1,8 @@
 /* A frame-hook library with "Process" alone: it takes no arguments. */
 #include "engine/chain/FrameHookAbi.h"
 
-void Process(void* context, TFrameHookPicture* picture, int pixelFormat, int width, int height, int64_t pts) {
+void Process(void* context, TFrameHookPicture* picture, int pixelFormat, int width, int height,
+             int64_t pts) {
   (void)context;
   (void)pixelFormat;
   (void)pts;
