@@ -1,11 +1,13 @@
 // The player inside a window another X client owns, as the application's preview panel is.
 // The test plays that client with Xlib (loaded at run time, like every library here).
 // (Xlib's macros, None among them, come after the test headers.)
+// clang-format off
+#include "PlayerFixture.h"
+
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-
-#include "PlayerFixture.h"
 #undef None
+// clang-format on
 
 namespace qv::test {
 namespace {
