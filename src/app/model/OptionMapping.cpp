@@ -199,37 +199,37 @@ ConfirmResult ConfirmOptionsDialog(OptionsDialogState& state, ConversionSettings
     return state.List(list).Text();
   };
 
-  // 1. Channels.
+  // Channels.
   if (text(DialogList::Channels) == "立体声") settings.AudioChannels = "2";
   if (text(DialogList::Channels) == "单声道") settings.AudioChannels = "1";
-  // 2. Sample rate.
+  // Sample rate.
   if (const auto rate = text(DialogList::SampleRate); !rate.empty()) {
     settings.AudioSampleRate = rate == "自动音频采样率" ? "AUTO" : std::string(rate);
   }
-  // 3. Audio bitrate.
+  // Audio bitrate.
   if (const auto bitrate = AudioBitrateOf(text(DialogList::AudioBitrate))) {
     settings.AudioBitrate = *bitrate;
   }
-  // 4. Frame size, remark included.
+  // Frame size, remark included.
   if (const auto size = text(DialogList::FrameSize); !size.empty()) {
     settings.FrameSize = size == "保持原分辨率" || size == "无" ? "" : std::string(size);
   }
-  // 5. Frame rate.
+  // Frame rate.
   if (const auto rate = text(DialogList::FrameRate); !rate.empty()) {
     settings.FrameRate = rate == "保持原帧速率" || rate == "无" ? "" : std::string(rate);
   }
-  // 6. Aspect.
+  // Aspect.
   const auto aspect = text(DialogList::Aspect);
   if (aspect == "普通视频4:3模式") settings.AspectRatio = "4:3";
   if (aspect == "宽屏视频16:9模式") settings.AspectRatio = "16:9";
   if (aspect == "无") settings.AspectRatio.clear();
-  // 7. Video bitrate.
+  // Video bitrate.
   if (const auto bitrate = VideoBitrateOf(text(DialogList::VideoBitrate))) {
     settings.VideoBitrate = *bitrate;
   }
-  // 8. Video encoder, disc presets included.
+  // Video encoder, disc presets included.
   MapVideoEncoder(text(DialogList::VideoEncoder), state.ShownOutputFile, settings);
-  // 9. Video filters.
+  // Video filters.
   std::string filters;
   for (const auto& [checked, name] :
        {std::pair{state.HFlip, "hflip"}, std::pair{state.VFlip, "vflip"},
@@ -239,26 +239,26 @@ ConfirmResult ConfirmOptionsDialog(OptionsDialogState& state, ConversionSettings
     filters += name;
   }
   settings.VideoFilters = filters;
-  // 10. Audio encoder.
+  // Audio encoder.
   if (const Caption* encoder = Find(kAudioEncoders, text(DialogList::AudioEncoder))) {
     settings.AudioCodec = encoder->Value;
   }
-  // 11. Target: the dialog's pending target decides.
+  // Target: the dialog's pending target decides.
   if (state.PendingTarget == "vcd" || state.PendingTarget == "svcd" ||
       state.PendingTarget == "dvd") {
     settings.Target = state.PendingTarget;
   } else if (state.PendingTarget.empty()) {
     settings.Target.clear();
   }
-  // 12. Audio only.
+  // Audio only.
   if (state.AudioMode == kAudioModeMusic) settings.AudioOnly = true;
   if (state.AudioMode == kAudioModeVideo) settings.AudioOnly = false;
-  // 13. Volume.
+  // Volume.
   if (const auto volume = VolumeValue(text(DialogList::Volume))) {
     settings.AudioVolume = *volume;
   }
 
-  // 14, 15. Clip range.
+  // Clip range.
   if (!state.ClipChecked) {
     settings.CutStart = 0;
     settings.CutMode = kCutNoSelect;
