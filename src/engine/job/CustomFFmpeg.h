@@ -22,6 +22,7 @@
 #include "engine/chain/FrameChain.h"
 #include "engine/chain/Preview.h"
 #include "engine/options/OptionHolders.h"
+#include "engine/options/OptionRow.h"
 #include "engine/options/PendingOptions.h"
 #include "runtime/LibraryPtr.h"
 #include "runtime/ManualResetEvent.h"
@@ -139,6 +140,10 @@ class TCustomFFmpeg {
   // Runs the handler of Name, or the generic path for a name not in the table. Handler
   // failures throw FFmpegException.
   void ParseOption(const std::string& name, const std::string& value);
+  // The option table ParseOption looks names up in, and the row of a name (compared
+  // exactly) or null (OptionTable.cpp).
+  static const std::vector<TOptionRow>& OptionTable();
+  static const TOptionRow* FindOption(const std::string& name);
   // The generic path; never throws.
   bool SetOptionDefault(const std::string& name, const std::string& value);
   bool SetOptionDefault(const std::string& name, int value);
@@ -320,10 +325,12 @@ class TCustomFFmpeg {
   std::string logLabel_;
 
  private:
-  friend struct TOptionHandlers;
-
-  // Handlers with more than a field assignment (OptionsGeneral.cpp, OptionsVideo.cpp,
-  // OptionsAudio.cpp).
+  // The option table's rows, by the part each file holds (OptionsGeneral.cpp, OptionsVideo.cpp,
+  // OptionsAudio.cpp): do-nothing, refusing and general options; video; audio, subtitle and
+  // bitstream filters. Rows that do more than store a value run the handlers below.
+  static std::vector<TOptionRow> GeneralOptions();
+  static std::vector<TOptionRow> VideoOptions();
+  static std::vector<TOptionRow> AudioSubtitleOptions();
   void SetBitrateOption(const std::string& name, const std::string& value, THolderType holder);
   void SetCropBand(int band, int* store, int* dimension, bool vertical);
   void SetCodecName(const std::string& name, std::string* codec, bool* streamCopy);
@@ -337,8 +344,6 @@ class TCustomFFmpeg {
   void SetSampleFormat(const std::string& value);
   void SetTargetOption(const std::string& value);
   void SetVStatsDefaultName();
-  void SetQScale(const std::string& value);
-  void SetPass(const std::string& value);
   void NewStreamOption(AVMediaType type);
   TPendingEncoders PendingEncoderNames(const std::string& hint) const;
   bool SetOptionDefaultFor(const std::string& name, const std::string& value,

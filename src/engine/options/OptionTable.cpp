@@ -1,32 +1,36 @@
 #include <algorithm>
 
-#include "OptionHandlers.h"
+#include "engine/job/CustomFFmpeg.h"
 
 namespace qv {
-namespace {
 
-std::vector<TOptionEntry> BuildTable() {
-  std::vector<TOptionEntry> table = TOptionHandlers::General();
-  for (auto part : {TOptionHandlers::Video(), TOptionHandlers::AudioSubtitle()})
-    table.insert(table.end(), part.begin(), part.end());
+const std::vector<TOptionRow>& TCustomFFmpeg::OptionTable() {
+  static const std::vector<TOptionRow> table = [] {
+    std::vector<TOptionRow> rows = GeneralOptions();
+    for (auto part : {VideoOptions(), AudioSubtitleOptions()})
+      rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+  }();
   return table;
 }
 
-}  // namespace
-
-const TOptionEntry* TOptionHandlers::Find(const std::string& name) {
-  static const std::vector<TOptionEntry> table = BuildTable();
+const TOptionRow* TCustomFFmpeg::FindOption(const std::string& name) {
+  const std::vector<TOptionRow>& table = OptionTable();
   const auto it = std::find_if(table.begin(), table.end(),
-                               [&](const TOptionEntry& e) { return name == e.Name; });
+                               [&](const TOptionRow& row) { return name == row.Name; });
   return it == table.end() ? nullptr : &*it;
 }
 
 void TCustomFFmpeg::ParseOption(const std::string& name, const std::string& value) {
   RequireLibraries();
-  if (const TOptionEntry* entry = TOptionHandlers::Find(name))
-    entry->Handler(*this, name, value);
-  else if (!SetOptionDefault(name, value))
+  if (const TOptionRow* row = FindOption(name)) {
+    if (row->Handler != nullptr)
+      row->Handler(*this, name, value);
+    else
+      StoreOption(*row, pending_, value);
+  } else if (!SetOptionDefault(name, value)) {
     refusedOptions_.push_back(lastRefusal_);
+  }
 }
 
 }  // namespace qv

@@ -1,6 +1,6 @@
 // Audio, subtitle and bitstream-filter options.
-#include "OptionHandlers.h"
 #include "OptionValues.h"
+#include "engine/job/CustomFFmpeg.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
@@ -63,27 +63,29 @@ const std::vector<const AVBitStreamFilter*>& TCustomFFmpeg::PendingBitstreamFilt
   return pendingBsf_[kind == fkVideo ? 0 : kind == fkAudio ? 1 : 2];
 }
 
-std::vector<TOptionEntry> TOptionHandlers::AudioSubtitle() {
+std::vector<TOptionRow> TCustomFFmpeg::AudioSubtitleOptions() {
+  using P = TPendingOptions;
   return {
-      {"ab", [](J& j, S n, S v) { j.SetBitrateOption(n, v, htAudio); }},
-      {"aframes", [](J& j, S, S v) { j.pending_.MaxFrames[fkAudio] = IntegerValue(v); }},
-      {"aq", [](J& j, S, S v) { j.pending_.AudioQScale = static_cast<float>(RealValue(v)); }},
-      {"ar", [](J& j, S, S v) { j.SetAudioSampleRate(IntegerValue(v)); }},
-      {"ac", [](J& j, S, S v) { j.SetAudioChannels(IntegerValue(v)); }},
-      {"an", [](J& j, S, S v) { j.SetAudioDisable(FlagValue(v)); }},
-      {"acodec", [](J& j, S, S v) { j.SetAudioCodec(v); }},
-      {"atag", [](J& j, S, S v) { j.SetAudioTag(v); }},
-      {"vol", [](J& j, S, S v) { j.SetAudioVolume(IntegerValue(v)); }},
-      {"newaudio", [](J& j, S, S) { j.NewStreamOption(AVMEDIA_TYPE_AUDIO); }},
-      {"alang", [](J& j, S, S v) { j.SetAudioLanguage(v); }},
-      {"sample_fmt", [](J& j, S, S v) { j.SetSampleFormat(v); }},
-      {"absf", [](J& j, S n, S v) { j.AddBitstreamFilter(n, v); }},
-      {"sn", [](J& j, S, S v) { j.SetSubtitleDisable(FlagValue(v)); }},
-      {"scodec", [](J& j, S, S v) { j.SetSubtitleCodec(v); }},
-      {"newsubtitle", [](J& j, S, S) { j.NewStreamOption(AVMEDIA_TYPE_SUBTITLE); }},
-      {"slang", [](J& j, S, S v) { j.SetSubtitleLanguage(v); }},
-      {"stag", [](J& j, S, S v) { j.SetSubtitleTag(v); }},
-      {"sbsf", [](J& j, S n, S v) { j.AddBitstreamFilter(n, v); }},
+      HandlerRow("ab", okText, [](J& j, S n, S v) { j.SetBitrateOption(n, v, htAudio); }),
+      FrameLimitRow("aframes", fkAudio),
+      RealRow("aq", &P::AudioQScale),
+      HandlerRow("ar", okInteger, [](J& j, S, S v) { j.SetAudioSampleRate(IntegerValue(v)); }),
+      HandlerRow("ac", okInteger, [](J& j, S, S v) { j.SetAudioChannels(IntegerValue(v)); }),
+      FlagRow("an", &P::AudioDisable),
+      HandlerRow("acodec", okText, [](J& j, S, S v) { j.SetAudioCodec(v); }),
+      HandlerRow("atag", okText, [](J& j, S, S v) { j.SetAudioTag(v); }),
+      IntegerRow("vol", &P::AudioVolume),
+      HandlerRow("newaudio", okAny, [](J& j, S, S) { j.NewStreamOption(AVMEDIA_TYPE_AUDIO); }),
+      TextRow("alang", &P::AudioLanguage),
+      HandlerRow("sample_fmt", okText, [](J& j, S, S v) { j.SetSampleFormat(v); }),
+      HandlerRow("absf", okText, [](J& j, S n, S v) { j.AddBitstreamFilter(n, v); }),
+      FlagRow("sn", &P::SubtitleDisable),
+      HandlerRow("scodec", okText, [](J& j, S, S v) { j.SetSubtitleCodec(v); }),
+      HandlerRow("newsubtitle", okAny,
+                 [](J& j, S, S) { j.NewStreamOption(AVMEDIA_TYPE_SUBTITLE); }),
+      TextRow("slang", &P::SubtitleLanguage),
+      HandlerRow("stag", okText, [](J& j, S, S v) { j.SetSubtitleTag(v); }),
+      HandlerRow("sbsf", okText, [](J& j, S n, S v) { j.AddBitstreamFilter(n, v); }),
   };
 }
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "OptionHandlers.h"
 #include "OptionValues.h"
+#include "engine/job/CustomFFmpeg.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
@@ -15,6 +15,7 @@ using J = TCustomFFmpeg;
 using S = const std::string&;
 
 void DoNothing(J& job, S name, S) { GetLogger().Log(&job, llInfo, "Do nothing: option - " + name); }
+void RefusePadding(J&, S, S) { throw FFmpegException("Please use vfilters=pad"); }
 
 std::string ExecutableDir() {
   std::error_code ec;
@@ -109,95 +110,85 @@ void TCustomFFmpeg::SetVStatsDefaultName() {
                                                      local.tm_min, local.tm_sec);
 }
 
-void TCustomFFmpeg::SetPass(const std::string& value) {
-  const int pass = IntegerValue(value);
-  if (pass != 1 && pass != 2) throw FFmpegException("pass number can be only 1 or 2");
-  pending_.Pass = pass;
-}
-
-std::vector<TOptionEntry> TOptionHandlers::General() {
+std::vector<TOptionRow> TCustomFFmpeg::GeneralOptions() {
+  using P = TPendingOptions;
   return {
-      {"L", DoNothing},
-      {"h", DoNothing},
-      {"version", DoNothing},
-      {"formats", DoNothing},
-      {"codecs", DoNothing},
-      {"bsfs", DoNothing},
-      {"protocols", DoNothing},
-      {"filters", DoNothing},
-      {"i", DoNothing},
-      {"y", DoNothing},
-      {"benchmark", DoNothing},
-      {"timelimit",
-       [](J& j, S, S) {
-         GetLogger().Log(&j, llWarning, "Warning: -timelimit not implemented on Windows");
-       }},
-      {"threads", [](J&, S n, S) { throw FFmpegException("TODO: option - " + n); }},
-      {"padtop", [](J&, S, S) { throw FFmpegException("Please use vfilters=pad"); }},
-      {"padbottom", [](J&, S, S) { throw FFmpegException("Please use vfilters=pad"); }},
-      {"padleft", [](J&, S, S) { throw FFmpegException("Please use vfilters=pad"); }},
-      {"padright", [](J&, S, S) { throw FFmpegException("Please use vfilters=pad"); }},
-      {"padcolor", [](J&, S, S) { throw FFmpegException("Please use vfilters=pad"); }},
-      {"loglevel",
-       [](J&, S, S v) {
-         try {
-           GetLogger().SetLogLevelByName(v);
-         } catch (const std::invalid_argument& e) {
-           throw FFmpegException(e.what());
-         }
-       }},
-      {"f", [](J& j, S, S v) { j.SetFormat(v); }},
-      {"map", [](J& j, S, S v) { j.AddStreamMap(v); }},
-      {"map_meta_data", [](J& j, S, S v) { j.AddMetaDataMap(v); }},
-      {"t", [](J& j, S n, S v) { j.SetRecordingTime(DurationValue(n, v)); }},
-      {"fs",
-       [](J& j, S, S v) {
-         const std::int64_t limit = Int64Value(v);
-         j.pending_.FileSizeLimit = limit > 0 ? static_cast<std::uint64_t>(limit) : 0;
-       }},
-      {"ss", [](J& j, S n, S v) { j.pending_.StartTime = DurationValue(n, v); }},
-      {"itsoffset", [](J& j, S n, S v) { j.pending_.InputTsOffset = DurationValue(n, v); }},
-      {"itsscale", [](J& j, S, S v) { j.SetInputTsScale(v); }},
-      {"timestamp",
-       [](J& j, S n, S v) {
-         j.pending_.RecordTimestamp = std::llround(DateValue(n, v) / 1000000.0);
-       }},
-      {"metadata",
-       [](J& j, S, S v) {
-         const auto eq = v.find('=');
-         if (eq == std::string::npos) throw FFmpegException("Missing =");
-         j.AddMetadata(v.substr(0, eq), v.substr(eq + 1));
-       }},
-      {"dframes", [](J& j, S, S v) { j.pending_.MaxFrames[fkData] = IntegerValue(v); }},
-      {"dump", [](J& j, S, S v) { j.pending_.PacketDump = FlagValue(v); }},
-      {"hex", [](J& j, S, S v) { j.pending_.HexDump = FlagValue(v); }},
-      {"re", [](J& j, S, S v) { j.pending_.RateEmulation = FlagValue(v); }},
-      {"loop_input", [](J& j, S, S v) { j.pending_.LoopInput = FlagValue(v); }},
-      {"loop_output", [](J& j, S, S v) { j.pending_.LoopOutput = IntegerValue(v); }},
-      {"v", [](J& j, S, S v) { j.pending_.Verbose = IntegerValue(v); }},
-      {"target", [](J& j, S, S v) { j.SetTargetOption(v); }},
-      {"vsync", [](J& j, S, S v) { j.SetVideoSyncMethod(IntegerValue(v)); }},
-      {"async", [](J& j, S, S v) { j.SetAudioSyncMethod(IntegerValue(v)); }},
-      {"adrift_threshold",
-       [](J& j, S, S v) { j.pending_.AudioDriftThreshold = static_cast<float>(RealValue(v)); }},
-      {"copyts", [](J& j, S, S) { j.SetCopyTs(true); }},
-      {"shortest", [](J& j, S, S v) { j.pending_.Shortest = FlagValue(v); }},
-      {"dts_delta_threshold",
-       [](J& j, S, S v) { j.pending_.DtsDeltaThreshold = static_cast<float>(RealValue(v)); }},
-      {"programid", [](J& j, S, S v) { j.SetProgramId(IntegerValue(v)); }},
-      {"xerror", [](J& j, S, S) { j.pending_.ExitOnError = true; }},
-      {"copyinkf", [](J& j, S, S v) { j.pending_.CopyInitialNonKeyFrames = IntegerValue(v); }},
-      {"isync", [](J& j, S, S v) { j.SetInputSync(FlagValue(v)); }},
-      {"muxdelay", [](J& j, S, S v) { j.SetMuxMaxDelay(static_cast<float>(RealValue(v))); }},
-      {"muxpreload", [](J& j, S, S v) { j.SetMuxPreload(static_cast<float>(RealValue(v))); }},
-      {"vstats", [](J& j, S, S) { j.SetVStatsDefaultName(); }},
-      {"vstats_file", [](J& j, S, S v) { j.pending_.VStatsFileName = v; }},
-      {"pass", [](J& j, S, S v) { j.SetPass(v); }},
-      {"passlogfile", [](J& j, S, S v) { j.pending_.PassLogFilePrefix = v; }},
-      {"apre", [](J& j, S n, S v) { j.ApplyPreset(n, v); }},
-      {"vpre", [](J& j, S n, S v) { j.ApplyPreset(n, v); }},
-      {"spre", [](J& j, S n, S v) { j.ApplyPreset(n, v); }},
-      {"fpre", [](J& j, S n, S v) { j.ApplyPreset(n, v); }},
+      HandlerRow("L", okAny, DoNothing),
+      HandlerRow("h", okAny, DoNothing),
+      HandlerRow("version", okAny, DoNothing),
+      HandlerRow("formats", okAny, DoNothing),
+      HandlerRow("codecs", okAny, DoNothing),
+      HandlerRow("bsfs", okAny, DoNothing),
+      HandlerRow("protocols", okAny, DoNothing),
+      HandlerRow("filters", okAny, DoNothing),
+      HandlerRow("i", okAny, DoNothing),
+      HandlerRow("y", okAny, DoNothing),
+      HandlerRow("benchmark", okAny, DoNothing),
+      HandlerRow("timelimit", okAny,
+                 [](J& j, S, S) {
+                   GetLogger().Log(&j, llWarning, "Warning: -timelimit not implemented on Windows");
+                 }),
+      HandlerRow("threads", okAny,
+                 [](J&, S n, S) { throw FFmpegException("TODO: option - " + n); }),
+      HandlerRow("padtop", okAny, RefusePadding),
+      HandlerRow("padbottom", okAny, RefusePadding),
+      HandlerRow("padleft", okAny, RefusePadding),
+      HandlerRow("padright", okAny, RefusePadding),
+      HandlerRow("padcolor", okAny, RefusePadding),
+      HandlerRow("loglevel", okText,
+                 [](J&, S, S v) {
+                   try {
+                     GetLogger().SetLogLevelByName(v);
+                   } catch (const std::invalid_argument& e) {
+                     throw FFmpegException(e.what());
+                   }
+                 }),
+      HandlerRow("f", okText, [](J& j, S, S v) { j.SetFormat(v); }),
+      HandlerRow("map", okText, [](J& j, S, S v) { j.AddStreamMap(v); }),
+      HandlerRow("map_meta_data", okText, [](J& j, S, S v) { j.AddMetaDataMap(v); }),
+      HandlerRow("t", okDuration, [](J& j, S n, S v) { j.SetRecordingTime(DurationValue(n, v)); }),
+      // A size below 0 is no limit.
+      Int64Row("fs", &P::FileSizeLimit, {rrClamp, 0, 9223372036854775807.0}),
+      DurationRow("ss", &P::StartTime),
+      DurationRow("itsoffset", &P::InputTsOffset),
+      HandlerRow("itsscale", okText, [](J& j, S, S v) { j.SetInputTsScale(v); }),
+      HandlerRow(
+          "timestamp", okDate,
+          [](J& j, S n, S v) { j.SetRecordTimestamp(std::llround(DateValue(n, v) / 1000000.0)); }),
+      HandlerRow("metadata", okText,
+                 [](J& j, S, S v) {
+                   const auto eq = v.find('=');
+                   if (eq == std::string::npos) throw FFmpegException("Missing =");
+                   j.AddMetadata(v.substr(0, eq), v.substr(eq + 1));
+                 }),
+      FrameLimitRow("dframes", fkData),
+      FlagRow("dump", &P::PacketDump),
+      FlagRow("hex", &P::HexDump),
+      FlagRow("re", &P::RateEmulation),
+      FlagRow("loop_input", &P::LoopInput),
+      IntegerRow("loop_output", &P::LoopOutput),
+      IntegerRow("v", &P::Verbose),
+      HandlerRow("target", okText, [](J& j, S, S v) { j.SetTargetOption(v); }),
+      IntegerRow("vsync", &P::VideoSyncMethod),
+      IntegerRow("async", &P::AudioSyncMethod),
+      RealRow("adrift_threshold", &P::AudioDriftThreshold),
+      SetRow("copyts", &P::CopyTs),
+      FlagRow("shortest", &P::Shortest),
+      RealRow("dts_delta_threshold", &P::DtsDeltaThreshold),
+      IntegerRow("programid", &P::ProgramId),
+      SetRow("xerror", &P::ExitOnError),
+      IntegerRow("copyinkf", &P::CopyInitialNonKeyFrames),
+      FlagRow("isync", &P::InputSync),
+      RealRow("muxdelay", &P::MuxMaxDelay),
+      RealRow("muxpreload", &P::MuxPreload),
+      HandlerRow("vstats", okAny, [](J& j, S, S) { j.SetVStatsDefaultName(); }),
+      TextRow("vstats_file", &P::VStatsFileName),
+      IntegerRow("pass", &P::Pass, {rrRefuse, 1, 2, false, "pass number can be only 1 or 2"}),
+      TextRow("passlogfile", &P::PassLogFilePrefix),
+      HandlerRow("apre", okText, [](J& j, S n, S v) { j.ApplyPreset(n, v); }),
+      HandlerRow("vpre", okText, [](J& j, S n, S v) { j.ApplyPreset(n, v); }),
+      HandlerRow("spre", okText, [](J& j, S n, S v) { j.ApplyPreset(n, v); }),
+      HandlerRow("fpre", okText, [](J& j, S n, S v) { j.ApplyPreset(n, v); }),
   };
 }
 

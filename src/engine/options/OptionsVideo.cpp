@@ -1,8 +1,8 @@
 // Video options.
 #include <cstdlib>
 
-#include "OptionHandlers.h"
 #include "OptionValues.h"
+#include "engine/job/CustomFFmpeg.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
@@ -139,12 +139,6 @@ void TCustomFFmpeg::SetPixelFormat(const std::string& value) {
   pending_.FramePixFmt = format;
 }
 
-void TCustomFFmpeg::SetQScale(const std::string& value) {
-  const double q = RealValue(value);
-  if (!(q > 0 && q <= 255)) throw FFmpegException("qscale must be > 0.0 and <= 255");
-  pending_.VideoQScale = static_cast<float>(q);
-}
-
 void TCustomFFmpeg::SetMatrix(const std::string& value, std::optional<TQuantMatrix>* matrix) {
   if (!*matrix) *matrix = TQuantMatrix{};
   (*matrix)->fill(0);
@@ -178,50 +172,54 @@ void TCustomFFmpeg::NewStreamOption(AVMediaType type) {
   NewOutputStream(type);
 }
 
-std::vector<TOptionEntry> TOptionHandlers::Video() {
+std::vector<TOptionRow> TCustomFFmpeg::VideoOptions() {
+  using P = TPendingOptions;
   return {
-      {"b", [](J& j, S n, S v) { j.SetBitrateOption(n, v, htVideo); }},
-      {"vb", [](J& j, S n, S v) { j.SetBitrateOption(n, v, htVideo); }},
-      {"vframes", [](J& j, S, S v) { j.pending_.MaxFrames[fkVideo] = IntegerValue(v); }},
-      {"r", [](J& j, S, S v) { j.SetFrameRate(v); }},
-      {"s", [](J& j, S, S v) { j.SetFrameSize(v); }},
-      {"aspect", [](J& j, S, S v) { j.SetFrameAspectRatio(v); }},
-      {"pix_fmt", [](J& j, S, S v) { j.SetPixelFormat(v); }},
-      {"croptop", [](J& j, S, S v) { j.SetCropTop(IntegerValue(v)); }},
-      {"cropbottom", [](J& j, S, S v) { j.SetCropBottom(IntegerValue(v)); }},
-      {"cropleft", [](J& j, S, S v) { j.SetCropLeft(IntegerValue(v)); }},
-      {"cropright", [](J& j, S, S v) { j.SetCropRight(IntegerValue(v)); }},
-      {"intra", [](J& j, S, S v) { j.pending_.IntraOnly = FlagValue(v); }},
-      {"vn", [](J& j, S, S v) { j.SetVideoDisable(FlagValue(v)); }},
-      {"vdt", [](J& j, S, S v) { j.pending_.VideoDiscard = IntegerValue(v); }},
-      {"qscale", [](J& j, S, S v) { j.SetQScale(v); }},
-      {"rc_override", [](J& j, S, S v) { j.pending_.RcOverride = v; }},
-      {"vcodec", [](J& j, S, S v) { j.SetVideoCodec(v); }},
-      {"me_threshold", [](J& j, S, S v) { j.pending_.MeThreshold = IntegerValue(v); }},
-      {"sameq", [](J& j, S, S v) { j.pending_.SameQuality = FlagValue(v); }},
-      {"deinterlace", [](J& j, S, S v) { j.pending_.Deinterlace = FlagValue(v); }},
-      {"psnr", [](J& j, S, S v) { j.pending_.Psnr = FlagValue(v); }},
-      {"vhook",
-       [](J& j, S, S v) {
-         j.frameChain_.FrameHooks.Add(v);
-         j.frameHookSpecs_.push_back(v);
-         j.pending_.UsingFrameHooks = true;
-       }},
-      {"vfilters", [](J& j, S, S v) { j.SetVideoFilters(v); }},
-      {"vf", [](J& j, S, S v) { j.SetVideoFilters(v); }},
-      {"intra_matrix", [](J& j, S, S v) { j.SetMatrix(v, &j.pending_.IntraMatrix); }},
-      {"inter_matrix", [](J& j, S, S v) { j.SetMatrix(v, &j.pending_.InterMatrix); }},
-      {"top", [](J& j, S, S v) { j.pending_.TopFieldFirst = IntegerValue(v); }},
-      {"dc", [](J& j, S, S v) { j.pending_.IntraDcPrecision = IntegerValue(v); }},
-      {"vtag", [](J& j, S, S v) { j.SetVideoTag(v); }},
-      {"newvideo", [](J& j, S, S) { j.NewStreamOption(AVMEDIA_TYPE_VIDEO); }},
-      {"vlang", [](J& j, S, S v) { j.SetVideoLanguage(v); }},
-      {"qphist", [](J& j, S, S v) { j.pending_.QpHistogram = FlagValue(v); }},
-      {"force_fps", [](J& j, S, S v) { j.pending_.ForceFrameRate = FlagValue(v); }},
-      {"streamid", [](J& j, S n, S v) { j.SetStreamId(n, v); }},
-      {"vc", [](J& j, S, S v) { j.pending_.VideoChannel = IntegerValue(v); }},
-      {"tvstd", [](J& j, S, S v) { j.pending_.VideoStandard = v; }},
-      {"vbsf", [](J& j, S n, S v) { j.AddBitstreamFilter(n, v); }},
+      HandlerRow("b", okText, [](J& j, S n, S v) { j.SetBitrateOption(n, v, htVideo); }),
+      HandlerRow("vb", okText, [](J& j, S n, S v) { j.SetBitrateOption(n, v, htVideo); }),
+      FrameLimitRow("vframes", fkVideo),
+      HandlerRow("r", okText, [](J& j, S, S v) { j.SetFrameRate(v); }),
+      HandlerRow("s", okText, [](J& j, S, S v) { j.SetFrameSize(v); }),
+      HandlerRow("aspect", okText, [](J& j, S, S v) { j.SetFrameAspectRatio(v); }),
+      HandlerRow("pix_fmt", okText, [](J& j, S, S v) { j.SetPixelFormat(v); }),
+      HandlerRow("croptop", okInteger, [](J& j, S, S v) { j.SetCropTop(IntegerValue(v)); }),
+      HandlerRow("cropbottom", okInteger, [](J& j, S, S v) { j.SetCropBottom(IntegerValue(v)); }),
+      HandlerRow("cropleft", okInteger, [](J& j, S, S v) { j.SetCropLeft(IntegerValue(v)); }),
+      HandlerRow("cropright", okInteger, [](J& j, S, S v) { j.SetCropRight(IntegerValue(v)); }),
+      FlagRow("intra", &P::IntraOnly),
+      FlagRow("vn", &P::VideoDisable),
+      IntegerRow("vdt", &P::VideoDiscard),
+      RealRow("qscale", &P::VideoQScale,
+              {rrRefuse, 0, 255, true, "qscale must be > 0.0 and <= 255"}),
+      TextRow("rc_override", &P::RcOverride),
+      HandlerRow("vcodec", okText, [](J& j, S, S v) { j.SetVideoCodec(v); }),
+      IntegerRow("me_threshold", &P::MeThreshold),
+      FlagRow("sameq", &P::SameQuality),
+      FlagRow("deinterlace", &P::Deinterlace),
+      FlagRow("psnr", &P::Psnr),
+      HandlerRow("vhook", okText,
+                 [](J& j, S, S v) {
+                   j.frameChain_.FrameHooks.Add(v);
+                   j.frameHookSpecs_.push_back(v);
+                   j.pending_.UsingFrameHooks = true;
+                 }),
+      HandlerRow("vfilters", okText, [](J& j, S, S v) { j.SetVideoFilters(v); }),
+      HandlerRow("vf", okText, [](J& j, S, S v) { j.SetVideoFilters(v); }),
+      HandlerRow("intra_matrix", okText,
+                 [](J& j, S, S v) { j.SetMatrix(v, &j.pending_.IntraMatrix); }),
+      HandlerRow("inter_matrix", okText,
+                 [](J& j, S, S v) { j.SetMatrix(v, &j.pending_.InterMatrix); }),
+      IntegerRow("top", &P::TopFieldFirst),
+      IntegerRow("dc", &P::IntraDcPrecision),
+      HandlerRow("vtag", okText, [](J& j, S, S v) { j.SetVideoTag(v); }),
+      HandlerRow("newvideo", okAny, [](J& j, S, S) { j.NewStreamOption(AVMEDIA_TYPE_VIDEO); }),
+      TextRow("vlang", &P::VideoLanguage),
+      FlagRow("qphist", &P::QpHistogram),
+      FlagRow("force_fps", &P::ForceFrameRate),
+      HandlerRow("streamid", okText, [](J& j, S n, S v) { j.SetStreamId(n, v); }),
+      IntegerRow("vc", &P::VideoChannel),
+      TextRow("tvstd", &P::VideoStandard),
+      HandlerRow("vbsf", okText, [](J& j, S n, S v) { j.AddBitstreamFilter(n, v); }),
   };
 }
 

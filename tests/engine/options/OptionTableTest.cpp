@@ -1,5 +1,6 @@
 // The option table: each option's effect on the pending state, or its exact failure text.
 #include <functional>
+#include <set>
 
 #include "EngineFixture.h"
 #include "runtime/CodecLock.h"
@@ -77,6 +78,7 @@ const std::vector<TOptionCase>& Cases() {
          [](auto& j) { EXPECT_EQ(P(RecordTimestamp), 1276605296); }),
       Fails("timestamp", "2010-06-15", "Invalid date specification for timestamp: 2010-06-15"),
       Ok("fs", "1000000", [](auto& j) { EXPECT_EQ(P(FileSizeLimit), 1000000u); }),
+      Ok("fs", "-5", [](auto& j) { EXPECT_EQ(P(FileSizeLimit), 0u); }),
       Fails("fs", "1M", "'1M' is not a valid integer value"),
       Ok("metadata", "title=a=b",
          [](auto& j) {
@@ -255,6 +257,27 @@ INSTANTIATE_TEST_SUITE_P(Options, OptionTableTest, ::testing::ValuesIn(Cases()),
                          [](const auto& param) {
                            return std::to_string(param.index) + "_" + param.param.Name;
                          });
+
+// Every name once; a plain row's default is what a job starts with, and its text reads back
+// through the row's own kind.
+TEST_F(EngineTest, OptionRowsCarryTheirDefaults) {
+  std::set<std::string> names;
+  for (const TOptionRow& row : TCustomFFmpeg::OptionTable()) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_TRUE(names.insert(row.Name).second);
+    EXPECT_EQ(TCustomFFmpeg::FindOption(row.Name), &row);
+    if (row.Handler != nullptr) continue;
+    const std::string text = OptionDefault(row);
+    EXPECT_EQ(OptionText(row, job->Pending()), text);
+    // A refusing range leaves its default ("not set": pass 0, qscale 0) outside.
+    if (row.Kind == okSet || row.Range.Rule == rrRefuse || (row.Kind == okText && text.empty()))
+      continue;
+    job->ParseOption(row.Name, "1");
+    job->ParseOption(row.Name, text);
+    EXPECT_EQ(OptionText(row, job->Pending()), text);
+  }
+  EXPECT_EQ(TCustomFFmpeg::FindOption("Vcodec"), nullptr);
+}
 
 TEST_F(EngineTest, VcodecCopyThenMpeg4KeepsCopyAndSetsTheName) {
   job->ParseOption("vcodec", "mpeg4");
