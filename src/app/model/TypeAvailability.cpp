@@ -4,7 +4,7 @@
 #include "app/model/OptionsDialogModel.h"
 #include "app/model/TaskRecords.h"
 #include "engine/options/LegacyVocabulary.h"
-#include "engine/run/AmrNbEncoder.h"
+#include "engine/run/EncoderAdapter.h"
 #include "runtime/FFmpegLoader.h"
 #include "runtime/LibraryEntries.h"
 #include "runtime/LibraryKinds.h"
@@ -44,12 +44,13 @@ std::string EncoderProblem(const std::string& name, AVMediaType type, const AVOu
   if (name == "copy") return "";
   if (!name.empty()) {
     const AVCodec* codec = EncoderByName(name);
-    // The engine encodes AMR-NB itself when libopencore-amrnb can be loaded.
-    if (codec == nullptr && type == AVMEDIA_TYPE_AUDIO && WantsAmrNbAdapter(name)) {
+    // The engine encodes some itself when their library can be loaded.
+    const TEncoderAdapter* adapter = codec == nullptr ? EncoderAdapterFor(name, type) : nullptr;
+    if (adapter != nullptr) {
       std::string why;
-      if (LoadAmrNbLibrary(&why)) return "";
-      return Format("the %s encoder '%s' needs libopencore-amrnb, which cannot be loaded: %s", kind,
-                    name.c_str(), why.c_str());
+      if (adapter->Load(&why)) return "";
+      return Format("the %s encoder '%s' needs %s, which cannot be loaded: %s", kind, name.c_str(),
+                    adapter->Library, why.c_str());
     }
     if (codec == nullptr)
       return Format("the %s encoder '%s' is not in the installed media libraries", kind,

@@ -32,6 +32,7 @@ namespace qv {
 class TCustomFFmpeg;
 class TFFmpegThread;  // the run-control worker thread
 struct TRunPlan;
+struct TEncoderAdapter;
 
 using TProgressEvent = std::function<void(TCustomFFmpeg* sender, const TProgressInfo& info)>;
 using TTerminateEvent = std::function<void(TCustomFFmpeg* sender)>;
@@ -355,9 +356,6 @@ class TCustomFFmpeg {
   // Stream setup (CodecLookup.cpp, InputFiles.cpp, NewStreams.cpp, VideoStream.cpp,
   // AudioStream.cpp).
   const AVCodec* FindCodec(const std::string& name, AVMediaType type, bool encoder, int strict);
-  // An encoder libavcodec lacks that the engine provides itself (AmrNbEncoder.h), loading
-  // its library; false leaves lastError_ as FindCodec set it.
-  bool FindEncoderAdapter(const std::string& name, AVMediaType type);
   const AVCodec* FindDecoderForInput(const std::string& name, AVMediaType type, THolderType holder);
   // Discards every stream but those of program Id; false when the file has no such program.
   static bool SelectProgram(AVFormatContext* ic, int id);
@@ -367,9 +365,11 @@ class TCustomFFmpeg {
   TOutputStream& NewStreamRecord(AVFormatContext* oc, int fileIndex, AVMediaType type,
                                  TFrameKind kind);
   // The encoder by name (stored in the output codecs), else the format's guess; *id the codec.
-  // With Adapter given, an encoder adapter may answer the name: null with *Adapter true.
+  // With Adapter given, an encoder adapter (EncoderAdapter.h) may answer the name, its library
+  // loaded: null with *Adapter set.
   const AVCodec* OutputCodec(const AVFormatContext* oc, const std::string& name, AVMediaType type,
-                             THolderType holder, AVCodecID* id, bool* adapter = nullptr);
+                             THolderType holder, AVCodecID* id,
+                             const TEncoderAdapter** adapter = nullptr);
   void NewVideoStream(AVFormatContext* oc, int fileIndex);
   void NewAudioStream(AVFormatContext* oc, int fileIndex);
   void NewSubtitleStream(AVFormatContext* oc, int fileIndex);

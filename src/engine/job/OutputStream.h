@@ -10,6 +10,8 @@
 
 namespace qv {
 
+struct TEncoderAdapter;
+
 struct TOutputStream {
   // --- set when the stream is created ---
   int FileIndex = 0;           // output slot that owns the stream's file
@@ -18,9 +20,9 @@ struct TOutputStream {
   // Our encoder context (also for stream copy, where it carries the pending settings the
   // copy keeps). Allocated for Codec so that its private options can be set.
   CodecContextPtr Encoder;
-  const AVCodec* Codec = nullptr;  // null for stream copy or when no encoder exists
-  bool ForcedCodec = false;        // Codec was chosen by name
-  bool AmrNbAdapter = false;       // encoded by TAmrNbEncoder instead of a Codec
+  const AVCodec* Codec = nullptr;            // null for stream copy or when no encoder exists
+  bool ForcedCodec = false;                  // Codec was chosen by name
+  const TEncoderAdapter* Adapter = nullptr;  // encodes it instead of a Codec
   bool StreamCopy = false;
   bool CoverArt = false;       // copies an input's attached picture as the file's cover
   bool SinglePicture = false;  // an image file without a number in its name: one picture

@@ -38,7 +38,9 @@ std::int64_t IntegerOf(const TOptionRow& row, const std::string& value) {
 TOptionRow FlagRow(const char* name, bool TPendingOptions::*field) {
   return {name, okFlag, field, {}};
 }
-TOptionRow SetRow(const char* name, bool TPendingOptions::*field) { return {name, okSet, field, {}}; }
+TOptionRow SetRow(const char* name, bool TPendingOptions::*field) {
+  return {name, okSet, field, {}};
+}
 TOptionRow IntegerRow(const char* name, int TPendingOptions::*field, TOptionRange range) {
   return {name, okInteger, field, range};
 }
@@ -109,7 +111,9 @@ std::string OptionText(const TOptionRow& row, const TPendingOptions& defaults) {
                           part < 0 ? -part : part);
           },
           [&](std::string TPendingOptions::*f) { return defaults.*f; },
-          [&](std::optional<std::string> TPendingOptions::*f) { return (defaults.*f).value_or(""); },
+          [&](std::optional<std::string> TPendingOptions::*f) {
+            return (defaults.*f).value_or("");
+          },
       },
       row.Field);
 }

@@ -23,11 +23,10 @@ struct TFrameLimitField {
   TFrameKind Kind;
 };
 
-using TPendingField =
-    std::variant<std::monostate, bool TPendingOptions::*, int TPendingOptions::*,
-                 float TPendingOptions::*, std::int64_t TPendingOptions::*,
-                 std::uint64_t TPendingOptions::*, std::string TPendingOptions::*,
-                 std::optional<std::string> TPendingOptions::*, TFrameLimitField>;
+using TPendingField = std::variant<std::monostate, bool TPendingOptions::*, int TPendingOptions::*,
+                                   float TPendingOptions::*, std::int64_t TPendingOptions::*,
+                                   std::uint64_t TPendingOptions::*, std::string TPendingOptions::*,
+                                   std::optional<std::string> TPendingOptions::*, TFrameLimitField>;
 
 // What a number outside the range does: fail with Refusal, or take the nearest bound.
 enum TRangeRule { rrNone, rrRefuse, rrClamp };

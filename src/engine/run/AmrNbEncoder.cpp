@@ -18,10 +18,6 @@ constexpr int kMaxFrameBytes = 32;
 
 }  // namespace
 
-bool WantsAmrNbAdapter(const std::string& name) {
-  return name == kAmrNbEncoderName && lib::avcodec_find_encoder_by_name(name.c_str()) == nullptr;
-}
-
 bool LoadAmrNbLibrary(std::string* why) {
   // Stream setup may run on several jobs' threads at once; the loader has no lock of its own.
   static std::mutex mutex;

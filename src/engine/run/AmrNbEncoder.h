@@ -15,10 +15,6 @@ inline constexpr char kAmrNbEncoderName[] = "libopencore_amrnb";
 inline constexpr int kAmrNbSampleRate = 8000;
 inline constexpr int kAmrNbFrameSamples = 160;  // 20 ms
 
-// True when Name asks for this adapter: it is the AMR-NB encoder's name and libavcodec has
-// no encoder of that name itself.
-bool WantsAmrNbAdapter(const std::string& name);
-
 // Loads libopencore-amrnb when it is not loaded yet. On failure logs the loader's reason
 // and returns false with that reason in *why (when given).
 bool LoadAmrNbLibrary(std::string* why = nullptr);

@@ -4,6 +4,7 @@
 
 #include "AmrNbEncoder.h"
 #include "Encoder.h"
+#include "EncoderAdapter.h"
 #include "runtime/StringFormat.h"
 
 namespace qv {
@@ -64,6 +65,15 @@ class TAmrNbOutputEncoder final : public TEncoder {
 
 }  // namespace
 
-std::unique_ptr<TEncoder> MakeAmrNbEncoder() { return std::make_unique<TAmrNbOutputEncoder>(); }
+extern const TEncoderAdapter kAmrNbAdapter;
+const TEncoderAdapter kAmrNbAdapter{
+    kAmrNbEncoderName,
+    AVMEDIA_TYPE_AUDIO,
+    AV_CODEC_ID_AMR_NB,
+    "libopencore-amrnb",
+    AV_SAMPLE_FMT_S16,
+    kAmrNbSampleRate,
+    [](std::string* why) { return LoadAmrNbLibrary(why); },
+    [] { return std::unique_ptr<TEncoder>(std::make_unique<TAmrNbOutputEncoder>()); }};
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 
 #include "CodecOpen.h"
 #include "Encoder.h"
+#include "EncoderAdapter.h"
 #include "runtime/StringFormat.h"
 
 namespace qv {
@@ -58,7 +59,7 @@ class TCodecEncoder final : public TEncoder {
 std::unique_ptr<TEncoder> MakeCodecEncoder() { return std::make_unique<TCodecEncoder>(); }
 
 std::unique_ptr<TEncoder> MakeEncoder(const TOutputStream& stream) {
-  return stream.AmrNbAdapter ? MakeAmrNbEncoder() : MakeCodecEncoder();
+  return stream.Adapter != nullptr ? stream.Adapter->Make() : MakeCodecEncoder();
 }
 
 }  // namespace qv

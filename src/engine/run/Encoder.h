@@ -1,7 +1,7 @@
 // An output stream's encoder as the run drives it: opened once, fed frames, drained of
 // packets, flushed at the end. libavcodec's encoders (CodecEncoder.cpp) and the engine's own
-// adapters (AmrNbOutput.cpp) implement it, so a further encoder is one more file and a line in
-// MakeEncoder. Subtitles keep libavcodec's own call, which has no frames.
+// adapters (EncoderAdapter.h) implement it, so a further encoder is one more file and a row in
+// the adapter table. Subtitles keep libavcodec's own call, which has no frames.
 #pragma once
 
 #include <functional>
@@ -49,7 +49,6 @@ class TEncoder {
 };
 
 std::unique_ptr<TEncoder> MakeCodecEncoder();  // CodecEncoder.cpp
-std::unique_ptr<TEncoder> MakeAmrNbEncoder();  // AmrNbOutput.cpp
 // The encoder an output stream asked for.
 std::unique_ptr<TEncoder> MakeEncoder(const TOutputStream& stream);
 

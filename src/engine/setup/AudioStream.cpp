@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine/job/CustomFFmpeg.h"
-#include "engine/run/AmrNbEncoder.h"
+#include "engine/run/EncoderAdapter.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
@@ -27,7 +27,7 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* oc, int fileIndex) {
   TPendingOptions& p = pending_;
   AVCodecID id = AV_CODEC_ID_NONE;
   const AVCodec* codec = nullptr;
-  bool adapter = false;
+  const TEncoderAdapter* adapter = nullptr;
   if (!p.AudioStreamCopy)
     codec = OutputCodec(oc, p.AudioCodecName, AVMEDIA_TYPE_AUDIO, htAudio, &id, &adapter);
 
@@ -40,7 +40,7 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* oc, int fileIndex) {
   enc->thread_count = p.ThreadCount;
   s.Codec = codec;
   s.ForcedCodec = !p.AudioCodecName.empty();
-  s.AmrNbAdapter = adapter;
+  s.Adapter = adapter;
 
   if (p.AudioCodecTag != 0) enc->codec_tag = p.AudioCodecTag;
   const int headerFlags =
@@ -69,17 +69,19 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* oc, int fileIndex) {
       const AVSampleFormat* f = codec->sample_fmts;
       while (*f != AV_SAMPLE_FMT_NONE && *f != format) ++f;
       if (*f == AV_SAMPLE_FMT_NONE) format = codec->sample_fmts[0];
-    } else if (format == AV_SAMPLE_FMT_NONE || adapter) {
+    } else if (adapter != nullptr) {
+      format = adapter->SampleFormat;
+    } else if (format == AV_SAMPLE_FMT_NONE) {
       format = AV_SAMPLE_FMT_S16;
     }
     enc->sample_fmt = format;
 
     int rate = p.AudioSampleRate;
-    if (adapter && rate != kAmrNbSampleRate) {
+    if (adapter != nullptr && adapter->SampleRate != 0 && rate != adapter->SampleRate) {
       GetLogger().Log(this, llWarning,
                       "Requested sampling rate unsupported using closest supported (%d)",
-                      kAmrNbSampleRate);
-      rate = kAmrNbSampleRate;
+                      adapter->SampleRate);
+      rate = adapter->SampleRate;
     }
     if (codec != nullptr && codec->supported_samplerates != nullptr) {
       int best = 0;

@@ -4,7 +4,6 @@
 
 #include "engine/job/CustomFFmpeg.h"
 #include "engine/options/LegacyVocabulary.h"
-#include "engine/run/AmrNbEncoder.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
@@ -60,11 +59,6 @@ const AVCodec* TCustomFFmpeg::FindCodec(const std::string& name, AVMediaType typ
     return nullptr;
   }
   return codec;
-}
-
-bool TCustomFFmpeg::FindEncoderAdapter(const std::string& name, AVMediaType type) {
-  if (type != AVMEDIA_TYPE_AUDIO || !WantsAmrNbAdapter(name)) return false;
-  return LoadAmrNbLibrary();
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // Streams added to an output file: what video, audio and subtitle streams share, and the
 // subtitle stream.
 #include "engine/job/CustomFFmpeg.h"
+#include "engine/run/EncoderAdapter.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
@@ -32,13 +33,16 @@ void TCustomFFmpeg::NewOutputStream(AVMediaType type) {
 
 const AVCodec* TCustomFFmpeg::OutputCodec(const AVFormatContext* oc, const std::string& name,
                                           AVMediaType type, THolderType holder, AVCodecID* id,
-                                          bool* adapter) {
+                                          const TEncoderAdapter** adapter) {
   if (!name.empty()) {
     const AVCodec* codec =
         FindCodec(name, type, true, holders_->Codec(holder)->strict_std_compliance);
-    if (codec == nullptr && adapter != nullptr && FindEncoderAdapter(name, type)) {
-      *adapter = true;
-      *id = AV_CODEC_ID_AMR_NB;
+    // A failed load leaves lastError_ as FindCodec set it.
+    const TEncoderAdapter* found =
+        adapter != nullptr && codec == nullptr ? EncoderAdapterFor(name, type) : nullptr;
+    if (found != nullptr && found->Load(nullptr)) {
+      *adapter = found;
+      *id = found->Id;
       return nullptr;
     }
     if (codec == nullptr) throw FFmpegException(lastError_);
