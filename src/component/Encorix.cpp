@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "FFmpegTask.h"
 #include "TaskOptions.h"
 #include "runtime/FFmpegLoader.h"
 #include "runtime/MainThread.h"

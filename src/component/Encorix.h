@@ -14,13 +14,20 @@
 #include <string>
 
 #include "EncorixEvents.h"
-#include "FFmpegTask.h"
+#include "FFmpegList.h"
+#include "engine/chain/Preview.h"
 #include "engine/job/ThreadPriority.h"
+#include "engine/options/OptionRecords.h"
 #include "probe/AVProbe.h"
 #include "runtime/FFBaseComponent.h"
 #include "runtime/Threads.h"
 
 namespace qv {
+
+// The job and the task (engine/job/CustomFFmpeg.h, FFmpegTask.h): only callers that reach
+// into a task include them.
+class TCustomFFmpeg;
+class TFFmpeg;
 
 class TCustomEncorix : public TFFBaseComponent {
  public:

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "Encorix.h"
+#include "FFmpegTask.h"
 #include "engine/job/FFmpegThread.h"
 #include "runtime/MainThread.h"
 #include "runtime/StringFormat.h"

@@ -37,6 +37,9 @@ void TFFmpeg::ResetOutputOptions(int slot) {
   if (outputOptions_.at(slot)) outputOptions_[slot] = TOutputOptions{};
 }
 
+TFFmpegList::TFFmpegList() = default;
+TFFmpegList::~TFFmpegList() = default;
+
 TFFmpeg& TFFmpegList::operator[](int index) const {
   if (index < 0 || index >= Count())
     throw std::out_of_range(Format("List index out of bounds (%d)", index));

@@ -1,6 +1,6 @@
 // A conversion task of the encoder component: an engine job that also keeps, per input slot,
 // a probe and the record that opened the input, and per output slot the record that created
-// the output. TFFmpegList owns the tasks in list order.
+// the output. TFFmpegList (FFmpegList.h) owns the tasks in list order.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FFmpegList.h"
 #include "engine/job/CustomFFmpeg.h"
 #include "engine/options/OptionRecords.h"
 #include "probe/AVProbe.h"
@@ -49,25 +50,6 @@ class TFFmpeg : public TCustomFFmpeg {
   std::vector<std::optional<TInputOptions>> inputOptions_;
   std::vector<std::optional<TOutputOptions>> outputOptions_;
   std::string workerName_ = "qv-task";
-};
-
-class TFFmpegList {
- public:
-  int Count() const { return static_cast<int>(items_.size()); }
-  // Throws std::out_of_range "List index out of bounds (%d)" outside the list.
-  TFFmpeg& operator[](int index) const;
-  // -1 when the job is not in the list.
-  int IndexOf(const TCustomFFmpeg* job) const;
-  int Add(std::unique_ptr<TFFmpeg> task);
-  // Frees the task; later tasks move down one index.
-  void Delete(int index);
-  void Clear();
-
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
-
- private:
-  std::vector<std::unique_ptr<TFFmpeg>> items_;
 };
 
 }  // namespace qv

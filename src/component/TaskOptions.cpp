@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "engine/job/CustomFFmpeg.h"
+
 namespace qv {
 namespace {
 

@@ -2,11 +2,12 @@
 // expects them.
 #pragma once
 
-#include "engine/job/CustomFFmpeg.h"
 #include "engine/options/ExtendedOptionText.h"
 #include "engine/options/OptionRecords.h"
 
 namespace qv {
+
+class TCustomFFmpeg;
 
 // Before OpenInputFile: the input's extended text, the forced format, the start time when
 // set and the program id when 0 or more. Engine option errors throw.

@@ -234,16 +234,18 @@ bool TCustomPlayer::Open(const std::string& fileName, std::uintptr_t screenHandl
 
 void TCustomPlayer::PostQuit() { PostPlayEvent(peQuit); }
 
-void TCustomPlayer::CloseContextDirectly() {
-  std::shared_ptr<TPlaybackContext> ctx;
-  {
-    std::lock_guard lock(ctxMutex_);
-    ctx = std::move(ctx_);
-  }
+std::shared_ptr<TPlaybackContext> TCustomPlayer::TakeContext() {
+  std::lock_guard lock(ctxMutex_);
+  return std::move(ctx_);
+}
+
+void TCustomPlayer::CloseTakenContext(const std::shared_ptr<TPlaybackContext>& ctx) {
   if (!ctx) return;
   RunInMainThread([this] { probe_.CloseFile(); });
   ctx->Close();
 }
+
+void TCustomPlayer::CloseContextDirectly() { CloseTakenContext(TakeContext()); }
 
 void TCustomPlayer::Close(bool wait) {
   if (auto ctx = OpenContext()) {
@@ -258,24 +260,30 @@ void TCustomPlayer::Close(bool wait) {
     auto slice = [&waited] { return (waited += IsMainThread() ? 10 : 100) >= 100; };
     if (WaitServing(playFinished_, slice)) break;
     if (!OpenContext()) break;
-    // Try the player lock for 100 ms, serving the main thread's queue meanwhile.
-    std::unique_lock lock(playerMutex_, std::defer_lock);
-    for (int attempt = 0; attempt < 100 && !lock.try_lock(); ++attempt) {
-      std::this_thread::sleep_for(1ms);
-      if (IsMainThread() && attempt % 10 == 9) ProcessPendingMessages();
+    std::shared_ptr<TPlaybackContext> taken;
+    {
+      // Try the player lock for 100 ms, serving the main thread's queue meanwhile.
+      std::unique_lock lock(playerMutex_, std::defer_lock);
+      for (int attempt = 0; attempt < 100 && !lock.try_lock(); ++attempt) {
+        std::this_thread::sleep_for(1ms);
+        if (IsMainThread() && attempt % 10 == 9) ProcessPendingMessages();
+      }
+      if (!lock.owns_lock()) continue;
+      auto ctx = OpenContext();
+      if (!ctx) break;
+      ++tries;
+      if (tries < 10 || (tries < 20 && !ctx->InRead())) {
+        PostQuit();
+        continue;
+      }
+      // Once the play thread finds no context it stops touching it.
+      taken = TakeContext();
     }
-    if (!lock.owns_lock()) continue;
-    auto ctx = OpenContext();
-    if (!ctx) break;
-    ++tries;
-    if (tries < 10) {
-      PostQuit();
-    } else if (tries < 20 && !ctx->InRead()) {
-      PostQuit();
-    } else {
-      CloseContextDirectly();
-      break;
-    }
+    // Closed outside the player lock: freeing the decoders waits for the codec lock, and on
+    // the main thread that wait serves its queue, whose items (the host's handlers) may call
+    // back into the player and wait for the play thread, which waits for the player lock.
+    CloseTakenContext(taken);
+    break;
   }
   JoinFinishedThreads();
   probe_.CloseFile();

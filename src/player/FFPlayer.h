@@ -151,6 +151,9 @@ class TCustomPlayer : public TFFBaseComponent {
   bool NextPlayEvent(TPlayEvent& event, TPlayWindow& window);
   // Handles one event under the player lock; false when the loop is to end.
   bool HandlePlayEvent(const TPlayEvent& event, TPlayWindow& window);
+  // Takes the open context away (under ctxMutex_); then closes one taken.
+  std::shared_ptr<TPlaybackContext> TakeContext();
+  void CloseTakenContext(const std::shared_ptr<TPlaybackContext>& ctx);
   void CloseContextDirectly();
   void EventThread();
   bool StartSdl(std::uintptr_t screenHandle);
@@ -192,10 +195,10 @@ class TCustomPlayer : public TFFBaseComponent {
   TBitmap hookBitmap_;  // used by the video decoding thread only
 
   // Lock order: playerMutex_, then SDL's video lock (SdlVideo.h), then a playback context's own
-  // locks; ctxMutex_, reportMutex_, ringMutex_, playQueueMutex_, errorMutex_ and
-  // handlerMutex_ are leaves. The play thread may wait for the main thread while holding
-  // playerMutex_: the main thread only ever tries that lock with a timeout, serving its queue
-  // in between.
+  // locks, then the codec lock (CodecLock.h; a context's Close frees its decoders); ctxMutex_,
+  // reportMutex_, ringMutex_, playQueueMutex_, errorMutex_ and handlerMutex_ are leaves. The play
+  // thread may wait for the main thread while holding playerMutex_: the main thread only ever tries
+  // that lock with a timeout, serving its queue in between.
   std::recursive_mutex
       playerMutex_;            // the player lock: the event loop's handling vs. a direct close
   std::mutex ctxMutex_;        // guards ctx_ (taken alone, never while waiting for anything)

@@ -7,7 +7,9 @@
 // (the callback) and the player's play thread (refresh, display, texture allocation).
 //
 // Lock order: pictqMutex_ before audioMutex_; subpqMutex_ and the packet queues' own locks are
-// leaves. No thread holds one of them while waiting for another thread.
+// leaves. No thread holds one of them while waiting for another thread. closeMutex_ is held
+// across Close, which joins the context's threads (none takes it) and then frees the decoders
+// under the codec lock; otherwise only the reading thread takes the codec lock, holding nothing.
 #pragma once
 
 #include <atomic>
@@ -22,6 +24,7 @@
 
 #include "PacketQueue.h"
 #include "PictureConvert.h"
+#include "runtime/LibraryPtr.h"
 #include "runtime/MediaHeaders.h"
 
 namespace qv {
@@ -31,15 +34,6 @@ class TPlayWindow;
 class TScaler;
 class TBitmap;
 struct TPlayerStatistics;
-
-struct TAvFrameFree {
-  void operator()(AVFrame* f) const;
-};
-using TFramePtr = std::unique_ptr<AVFrame, TAvFrameFree>;
-struct TCodecFree {
-  void operator()(AVCodecContext* c) const;  // under the codec lock
-};
-using TCodecPtr = std::unique_ptr<AVCodecContext, TCodecFree>;
 
 class TPlaybackContext {
  public:
@@ -108,7 +102,7 @@ class TPlaybackContext {
   struct TPicture {
     double Pts = 0.0, Target = 0.0;
     std::int64_t Pos = -1;
-    TFramePtr Frame;  // planar YUV 4:2:0 from the filter graph
+    FramePtr Frame;  // planar YUV 4:2:0 from the filter graph
     int Width = 0, Height = 0;
     AVPixelFormat Format = AV_PIX_FMT_NONE;
     AVRational Sar{0, 1};
@@ -120,11 +114,8 @@ class TPlaybackContext {
     AVSubtitle Sub{};
     bool Used = false;
   };
-  struct TGraphFree {
-    void operator()(AVFilterGraph* g) const;
-  };
   struct TVideoGraph {
-    std::unique_ptr<AVFilterGraph, TGraphFree> Graph;
+    FilterGraphPtr Graph;
     AVFilterContext* Source = nullptr;  // "ffplay_input"
     AVFilterContext* Sink = nullptr;    // "ffplay_output"
     int Width = 0, Height = 0, Format = -1;
@@ -184,7 +175,7 @@ class TPlaybackContext {
   AVStream* videoSt_ = nullptr;
   AVStream* subtitleSt_ = nullptr;
   int audioIndex_ = -1, videoIndex_ = -1, subtitleIndex_ = -1;
-  TCodecPtr audioDec_, videoDec_, subtitleDec_;
+  CodecContextPtr audioDec_, videoDec_, subtitleDec_;
   std::int64_t startTime_ = 0;  // microseconds (0 when unknown)
   bool startKnown_ = false;
   std::int64_t duration_ = -1;
@@ -216,8 +207,8 @@ class TPlaybackContext {
   std::condition_variable pictqCond_;
   TPicture pictq_[kPictureSlots];
   int pictqRindex_ = 0, pictqWindex_ = 0, pictqSize_ = 0;
-  int shownSlot_ = -1;    // the slot whose picture the texture shows last
-  TFramePtr shownFrame_;  // a reference to the picture last shown
+  int shownSlot_ = -1;   // the slot whose picture the texture shows last
+  FramePtr shownFrame_;  // a reference to the picture last shown
   double shownPts_ = 0.0;
   TPicture shownGeometry_;                // its size and shape (no frame), for drawing it again
   int allocSlot_ = 0;                     // the slot the play thread is to allocate

@@ -19,12 +19,6 @@ namespace qv {
 
 using namespace std::chrono_literals;
 
-void TAvFrameFree::operator()(AVFrame* f) const { lib::av_frame_free(&f); }
-void TCodecFree::operator()(AVCodecContext* c) const {
-  std::lock_guard lock(CodecLock());
-  lib::avcodec_free_context(&c);
-}
-
 TPlaybackContext::TPlaybackContext(TCustomPlayer& player, std::string fileName, bool paused)
     : player_(player), fileName_(std::move(fileName)) {
   if (paused) {
@@ -83,7 +77,10 @@ bool TPlaybackContext::OpenInput() {
     return false;
   }
   {
-    std::lock_guard lock(CodecLock());
+    // The reading thread holds no other lock here; the guard queues the library's log lines
+    // for the main thread instead of waiting for it (the main thread may be waiting for this
+    // lock).
+    TCodecLockGuard lock;
     err = lib::avformat_find_stream_info(ic_, nullptr);
   }
   if (err < 0) {
@@ -288,26 +285,27 @@ void TPlaybackContext::ReadLoop() {
 bool TPlaybackContext::OpenComponent(int index) {
   AVStream* st = ic_->streams[index];
   const AVCodecParameters* par = st->codecpar;
-  TCodecPtr dec;
+  CodecContextPtr dec;
+  int err;
   {
-    std::lock_guard lock(CodecLock());
+    TCodecLockGuard lock;  // the reading thread, holding no other lock, as above
     const AVCodec* codec = lib::avcodec_find_decoder(par->codec_id);
     AVCodecContext* raw = codec ? lib::avcodec_alloc_context3(codec) : nullptr;
     dec.reset(raw);
     // The player's fixed decoder options: the bug workarounds detected automatically. The
     // decoder picks its own thread count: one thread cannot keep up with 1080p H.264 on a
     // busy machine, and frame threading only adds a few pictures of delay.
-    int err = raw ? lib::avcodec_parameters_to_context(raw, par) : -1;
+    err = raw ? lib::avcodec_parameters_to_context(raw, par) : -1;
     if (err >= 0) {
       raw->pkt_timebase = st->time_base;
       raw->workaround_bugs = FF_BUG_AUTODETECT;
       raw->thread_count = 0;
       err = lib::avcodec_open2(raw, codec, nullptr);
     }
-    if (err < 0) {
-      GetLogger().Log(&player_, llError, std::string("avcodec_open() failed."));
-      return false;
-    }
+  }
+  if (err < 0) {
+    GetLogger().Log(&player_, llError, std::string("avcodec_open() failed."));
+    return false;
   }
   switch (par->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
@@ -367,6 +365,12 @@ void TPlaybackContext::CloseComponents() {
     if (subtitleThread_.joinable()) subtitleThread_.join();
     subtitleq_.Flush();
   }
+  // Freed under the codec lock (TCodecLockGuard), reached on three threads: the reading
+  // thread after a failed open (holding nothing); the play thread closing on its quit event
+  // (holding the player lock and SDL's video lock, but not the main thread, so its wait
+  // serves nothing); and the caller of Close(true) after the player lock is released, since
+  // on the main thread the wait serves its queue. closeMutex_ is held throughout; only Close
+  // takes it, and no queued item can reach this context, which is no longer the player's.
   videoDec_.reset();
   audioDec_.reset();
   subtitleDec_.reset();

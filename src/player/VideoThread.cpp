@@ -22,10 +22,6 @@ double Now() { return static_cast<double>(lib::av_gettime_relative()) / 1000000.
 
 }  // namespace
 
-void TPlaybackContext::TGraphFree::operator()(AVFilterGraph* g) const {
-  lib::avfilter_graph_free(&g);
-}
-
 struct TPlaybackContext::TVideoDecoding {
   AVPacket* Pending = nullptr;  // a packet the decoder did not take yet
   bool HasFrames = false;       // the decoder may have pictures to give
@@ -287,7 +283,7 @@ bool TPlaybackContext::ConfigureGraph(TVideoGraph& g, const AVFrame* frame) {
 
 void TPlaybackContext::VideoThread() {
   SetCurrentThreadName("qv-video");
-  TFramePtr frame(lib::av_frame_alloc()), filtered(lib::av_frame_alloc());
+  FramePtr frame(lib::av_frame_alloc()), filtered(lib::av_frame_alloc());
   if (!frame || !filtered) return;
   TVideoDecoding decoding;
   TVideoGraph graph;

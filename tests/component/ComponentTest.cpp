@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "ComponentFixture.h"
+#include "component/FFmpegTask.h"
 #include "engine/job/OutputStream.h"
 
 namespace qv::test {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ComponentFixture.h"
+#include "component/FFmpegTask.h"
 #include "runtime/MainThread.h"
 #include "runtime/Threads.h"
 

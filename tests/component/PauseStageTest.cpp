@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ComponentFixture.h"
+#include "component/FFmpegTask.h"
 #include "engine/job/CustomFFmpeg.h"
 #include "runtime/MainThread.h"
 #include "runtime/Threads.h"

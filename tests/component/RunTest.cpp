@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ComponentFixture.h"
+#include "component/FFmpegTask.h"
 #include "runtime/MainThread.h"
 #include "runtime/Threads.h"
 

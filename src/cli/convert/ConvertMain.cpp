@@ -21,6 +21,7 @@
 #include "ProgressView.h"
 #include "TypeTasks.h"
 #include "component/Encorix.h"
+#include "component/FFmpegTask.h"
 #include "runtime/FFmpegLogger.h"
 #include "runtime/LibraryEntries.h"
 #include "runtime/LogLevel.h"

@@ -38,7 +38,6 @@ struct TOutputStream {
   std::int64_t SyncPosition = 0;
   int FrameNumber = 0;
   bool EncodingNeeded = false;
-  AVCodecID SavedCodecId = AV_CODEC_ID_NONE;  // join mode: codec to reopen
   bool FirstSegment = true;
   // Video: cropping, scaling or the filter graph between the frame chain and the encoder.
   TVideoStreamChain Video;
