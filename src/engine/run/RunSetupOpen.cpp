@@ -36,7 +36,6 @@ void TTranscoder::OpenEncoders() {
       GetLogger().Log(&job_, llError, "%s", e.what());
       throw FFmpegException(e.what());
     }
-    o.Out->SavedCodecId = o.Coder->Id();
     // The job closes what it opened, also after a failure further on.
     job_.OpenEncoders.push_back(std::move(o.Out->Encoder));
     extraBytes_ += o.Encoder->extradata_size;
