@@ -149,7 +149,7 @@ void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) 
     MakeResampler(o, frame);
 
   // Sync: drop or pad samples where the stream's position and the input's clock part.
-  TInputStream& sync = *inputs_[o.SyncSource].In;
+  TInputStream& sync = *tables_.Inputs[o.SyncSource].In;
   const int rate = enc->sample_rate;
   const std::int64_t buffered =
       lib::av_audio_fifo_size(a.Fifo.get()) + lib::swr_get_delay(a.Resampler.get(), rate);
@@ -250,7 +250,7 @@ void TTranscoder::FlushEncoder(TOutputRun& o) {
       SendFrame(o, nullptr);
       break;
     case AVMEDIA_TYPE_VIDEO:
-      VideoStream(o, inputs_[o.Source], nullptr);
+      VideoStream(o, tables_.Inputs[o.Source], nullptr);
       SendFrame(o, nullptr);
       break;
     default:

@@ -97,7 +97,7 @@ int TTranscoder::ReceiveFrames(TInputRun& in, int inputIndex, bool draining) {
     if ((frame->flags & AV_FRAME_FLAG_CORRUPT) != 0 ||
         (frame->decode_error_flags &
          (FF_DECODE_ERROR_INVALID_BITSTREAM | FF_DECODE_ERROR_CONCEALMENT_ACTIVE)) != 0)
-      ++inputDamage_[in.In->FileIndex];
+      outcome_.NoteDamage(in.In->FileIndex);
     if (++frames > 1 && !draining &&
         ((!in.MultipleFramesWarned && p_.Verbose > 0) || p_.Verbose > 1)) {
       GetLogger().Log(&job_, llError, "Multiple frames in a packet from stream %d",
@@ -142,7 +142,7 @@ void TTranscoder::HandleFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
 
 void TTranscoder::PassFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
   // Every output stream encoding from this input.
-  for (TOutputRun& o : outputs_) {
+  for (TOutputRun& o : tables_.Outputs) {
     if (o.Source != inputIndex || !o.Out->EncodingNeeded) continue;
     switch (o.Encoder->codec_type) {
       case AVMEDIA_TYPE_AUDIO:
@@ -221,12 +221,15 @@ void TTranscoder::RateEmulation(const TInputRun& in) const {
 void TTranscoder::CopyPacket(TInputRun& in, int inputIndex, const AVPacket* packet) {
   const AVStream* ist = in.In->Stream;
   const std::int64_t start = lib::av_rescale_q(p_.StartTime, kMicroseconds, ist->time_base);
-  for (TOutputRun& o : outputs_) {
+  for (TOutputRun& o : tables_.Outputs) {
     if (o.Source != inputIndex || o.Out->EncodingNeeded) continue;
     const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
     if (!o.CopySeenFrame && !key && p_.CopyInitialNonKeyFrames == 0) continue;
     const bool video = ist->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-    (video ? videoBytes_ : audioBytes_) += packet->size;
+    if (video)
+      progress_.AddVideoBytes(packet->size);
+    else
+      progress_.AddAudioBytes(packet->size);
     if (video) ++o.Out->SyncPosition;
     AVPacket* out = outPacket_.get();
     if (lib::av_packet_ref(out, packet) < 0) throw FFmpegException("Out of memory");

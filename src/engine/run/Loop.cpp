@@ -24,15 +24,15 @@ bool TTranscoder::Run() {
   plan_.EnterStage(rsSetup);
   SetUpTables();
   PairStreams();
-  for (TOutputRun& o : outputs_) SetUpStream(o);
+  for (TOutputRun& o : tables_.Outputs) SetUpStream(o);
   OpenEncoders();
   OpenDecoders();
   InitialTimestamps();
   MapMetadata();
   CopyChapters();
-  for (TOutputRun& o : outputs_) {
-    o.PacketTimeBase =
-        o.Out->EncodingNeeded ? o.Encoder->time_base : inputs_[o.Source].In->Stream->time_base;
+  for (TOutputRun& o : tables_.Outputs) {
+    o.PacketTimeBase = o.Out->EncodingNeeded ? o.Encoder->time_base
+                                             : tables_.Inputs[o.Source].In->Stream->time_base;
     SetUpBitstreamFilters(o);
   }
   // The files are created only now that everything before could be set up.
@@ -48,17 +48,13 @@ bool TTranscoder::Run() {
   decoded_.reset(lib::av_frame_alloc());
   if (!packet_ || !outPacket_ || !decoded_) throw FFmpegException("Out of memory");
   firstInputOf_.assign(plan_.InputCount, -1);
-  for (std::size_t i = inputs_.size(); i-- > 0;)
-    firstInputOf_[inputs_[i].In->FileIndex] = static_cast<int>(i);
+  for (std::size_t i = tables_.Inputs.size(); i-- > 0;)
+    firstInputOf_[tables_.Inputs[i].In->FileIndex] = static_cast<int>(i);
 
-  timerStart_ = lib::av_gettime();
-  lastReport_ = timerStart_;
+  progress_.Start();
   noPacket_.assign(plan_.InputCount, false);
   noPacketCount_ = 0;
   segment_ = 0;
-  inputReadError_.assign(plan_.InputCount, 0);
-  inputDamage_.assign(plan_.InputCount, 0);
-  inputReach_.assign(plan_.InputCount, INT64_MIN);
 
   // Between packets: the run's pause point (a paused run waits here holding no lock).
   plan_.EnterStage(rsLoop);
@@ -70,14 +66,14 @@ bool TTranscoder::Run() {
   plan_.EnterStage(rsTrailer);
   WriteTrailers();
   plan_.EnterStage(rsEnded);
-  Report(-1, true);
-  if (!job_.StopRequested()) CheckOutcome();
+  progress_.Report(-1, true);
+  if (!job_.StopRequested()) outcome_.Check();
   return !job_.StopRequested();
 }
 
 int TTranscoder::ChooseInput() {
   if (plan_.JoinMode) {
-    for (const TOutputRun& o : outputs_) {
+    for (const TOutputRun& o : tables_.Outputs) {
       const int kind = o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO   ? fkVideo
                        : o.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? fkAudio
                                                                               : fkSubtitle;
@@ -86,19 +82,19 @@ int TTranscoder::ChooseInput() {
     return segment_;
   }
   // A job of single pictures ends once each has its picture.
-  if (std::all_of(outputs_.begin(), outputs_.end(), [](const TOutputRun& o) {
+  if (std::all_of(tables_.Outputs.begin(), tables_.Outputs.end(), [](const TOutputRun& o) {
         return o.Out->SinglePicture && o.Out->FrameNumber >= 1;
       }))
     return -1;
   double ipstMin = 1e100, optsMin = 1e100;
   int file = -1;
-  for (const TOutputRun& o : outputs_) {
-    const TInputRun& in = inputs_[o.Source];
+  for (const TOutputRun& o : tables_.Outputs) {
+    const TInputRun& in = tables_.Inputs[o.Source];
     const int f = in.In->FileIndex;
     if (in.In->PastRecordingTime || noPacket_[f]) continue;
-    const double opts = Position(o);
+    const double opts = tables_.Position(o);
     const double ipts = static_cast<double>(in.In->Pts);
-    if (!inputEnded_[f]) {
+    if (!outcome_.Ended(f)) {
       if (ipts < ipstMin) {
         ipstMin = ipts;
         if (p_.InputSync) file = f;
@@ -144,8 +140,7 @@ bool TTranscoder::Iteration() {
     return true;
   }
   if (r < 0) {
-    inputEnded_[file] = true;
-    if (r != AVERROR_EOF) inputReadError_[file] = r;
+    outcome_.NoteEnd(file, r);
     if (p_.Shortest && !plan_.JoinMode) return false;
     if (plan_.JoinMode) return SwitchSegment(file);
     return true;
@@ -168,13 +163,14 @@ bool TTranscoder::Iteration() {
     return true;
   const int index = first + pkt->stream_index;
   // A stream the demuxer found only while reading has no entry.
-  if (index >= static_cast<int>(inputs_.size()) || inputs_[index].In->FileIndex != file ||
-      inputs_[index].In->StreamIndex != pkt->stream_index)
+  if (index >= static_cast<int>(tables_.Inputs.size()) ||
+      tables_.Inputs[index].In->FileIndex != file ||
+      tables_.Inputs[index].In->StreamIndex != pkt->stream_index)
     return true;
-  TInputRun& in = inputs_[index];
+  TInputRun& in = tables_.Inputs[index];
   if (in.In->Unused) return true;
   AVStream* st = in.In->Stream;
-  NotePacketRead(file, pkt, st);
+  outcome_.NotePacketRead(file, pkt, st);
 
   // The input's timestamp offset and scale.
   const std::int64_t offset =
@@ -215,24 +211,20 @@ bool TTranscoder::Iteration() {
   // Decode it, or copy it.
   if (ProcessPacket(in, index, pkt) < 0) {
     const std::string text = Format("Error while decoding stream #%d.%d (%s)", file,
-                                    pkt->stream_index, TypeName(st->codecpar->codec_type));
-    ++inputDamage_[file];
+                                    pkt->stream_index, MediaTypeName(st->codecpar->codec_type));
+    outcome_.NoteDamage(file);
     if (p_.ExitOnError) throw FFmpegException(text);
     if (p_.Verbose >= 0) GetLogger().Log(&job_, llVerbose, "%s", text.c_str());
   }
   // Progress now and then.
-  const std::int64_t now = lib::av_gettime();
-  if (now - lastReport_ > job_.ProgressInterval) {
-    lastReport_ = now;
-    Report(file, false);
-  }
+  progress_.ReportWhenDue(file);
   return true;
 }
 
 bool TTranscoder::SwitchSegment(int file) {
   // The decoders of this segment give what they still hold.
-  for (std::size_t i = 0; i < inputs_.size(); ++i) {
-    TInputRun& in = inputs_[i];
+  for (std::size_t i = 0; i < tables_.Inputs.size(); ++i) {
+    TInputRun& in = tables_.Inputs[i];
     if (in.In->FileIndex != file || !in.In->DecodingNeeded || in.Drained) continue;
     ProcessPacket(in, static_cast<int>(i), nullptr);
     lib::avcodec_flush_buffers(in.Decoder);
@@ -245,29 +237,31 @@ bool TTranscoder::SwitchSegment(int file) {
   if (file >= plan_.InputCount - 1) return false;
   // The next segment starts where the outputs stand.
   double latest = 0.0;
-  for (const TOutputRun& o : outputs_) latest = std::max(latest, Position(o));
+  for (const TOutputRun& o : tables_.Outputs) latest = std::max(latest, tables_.Position(o));
   plan_.InputTsOffset[file + 1] += std::llround(latest * 1000000.0);
   segment_ = file + 1;
-  const std::size_t n = outputs_.size();
+  const std::size_t n = tables_.Outputs.size();
   for (std::size_t i = 0; i < n; ++i) {
-    outputs_[i].Source = outputs_[i].Out->Source = joinSources_[segment_ * n + i][0];
-    outputs_[i].SyncSource = outputs_[i].Out->SyncSource = joinSources_[segment_ * n + i][1];
+    tables_.Outputs[i].Source = tables_.Outputs[i].Out->Source =
+        tables_.JoinSources[segment_ * n + i][0];
+    tables_.Outputs[i].SyncSource = tables_.Outputs[i].Out->SyncSource =
+        tables_.JoinSources[segment_ * n + i][1];
   }
   return true;
 }
 
 void TTranscoder::DrainAll() {
-  for (std::size_t i = 0; i < inputs_.size(); ++i) {
-    TInputRun& in = inputs_[i];
+  for (std::size_t i = 0; i < tables_.Inputs.size(); ++i) {
+    TInputRun& in = tables_.Inputs[i];
     if (!in.In->DecodingNeeded || in.Drained) continue;
     if (ProcessPacket(in, static_cast<int>(i), nullptr) < 0 && p_.Verbose >= 0)
       GetLogger().Log(&job_, llVerbose, "Error while decoding stream #%d.%d (%s)", in.In->FileIndex,
-                      in.In->StreamIndex, TypeName(in.In->Stream->codecpar->codec_type));
+                      in.In->StreamIndex, MediaTypeName(in.In->Stream->codecpar->codec_type));
     in.Drained = true;
   }
-  for (TOutputRun& o : outputs_)
+  for (TOutputRun& o : tables_.Outputs)
     if (o.Out->EncodingNeeded) FlushEncoder(o);
-  for (TOutputRun& o : outputs_) DrainFilters(o);
+  for (TOutputRun& o : tables_.Outputs) DrainFilters(o);
 }
 
 void TTranscoder::WriteTrailers() {

@@ -82,7 +82,7 @@ void TTranscoder::ReceivePackets(TOutputRun& o) {
     if (r < 0) throw FFmpegException(video ? "Video encoding failed" : "Audio encoding failed");
     const int size = pkt->size;
     if (video) {
-      videoBytes_ += size;
+      progress_.AddVideoBytes(size);
       // The coded frame is gone: quality, picture type and errors come with the packet.
       std::size_t sideSize = 0;
       const std::uint8_t* side =
@@ -98,10 +98,10 @@ void TTranscoder::ReceivePackets(TOutputRun& o) {
       }
       if (pkt->duration == 0) pkt->duration = 1;
     } else {
-      audioBytes_ += size;
+      progress_.AddAudioBytes(size);
     }
     if (o.PassLog && enc->stats_out != nullptr) std::fputs(enc->stats_out, o.PassLog.get());
-    if (video) WriteVideoStats(o, size);
+    if (video) progress_.WriteVideoStats(o, size);
     WritePacket(o, pkt);
   }
 }

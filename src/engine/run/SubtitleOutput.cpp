@@ -25,7 +25,7 @@ int TTranscoder::DecodeSubtitle(TInputRun& in, int inputIndex, const AVPacket* p
   if (subtitle.pts == AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE) subtitle.pts = in.In->Pts;
   RateEmulation(in);
   if (p_.StartTime != 0 && in.In->Pts < p_.StartTime) return 0;
-  for (TOutputRun& o : outputs_)
+  for (TOutputRun& o : tables_.Outputs)
     if (o.Source == inputIndex && o.Out->EncodingNeeded) SubtitleOutput(o, in, &subtitle);
   return 0;
 }

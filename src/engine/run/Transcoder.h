@@ -10,60 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "EncodeStats.h"
 #include "Encoder.h"
+#include "Progress.h"
+#include "RunOutcome.h"
+#include "RunTables.h"
 #include "engine/job/CustomFFmpeg.h"
 #include "engine/setup/RunPlan.h"
 
 namespace qv {
-
-// State a stage keeps per stream, declared and freed in the stage's own file.
-struct TVolumeState;  // Decode.cpp
-struct TVolumeStateFree {
-  void operator()(TVolumeState* state) const;
-};
-struct TAudioOutState;  // AudioOutput.cpp
-struct TAudioOutStateFree {
-  void operator()(TAudioOutState* state) const;
-};
-struct TVideoOutState;  // VideoOutput.cpp
-struct TVideoOutStateFree {
-  void operator()(TVideoOutState* state) const;
-};
-struct TPacketFilterState;  // Muxing.cpp
-struct TPacketFilterStateFree {
-  void operator()(TPacketFilterState* state) const;
-};
-
-struct TInputRun {
-  TInputStream* In = nullptr;
-  AVCodecContext* Decoder = nullptr;  // opened, owned by the job's OpenDecoders
-  int Quality = 0;                    // of the last decoded picture
-  bool MultipleFramesWarned = false;
-  std::unique_ptr<TVolumeState, TVolumeStateFree> Volume;  // made when the volume first applies
-  bool Drained = false;  // join mode: drained at its segment switch
-};
-
-struct TOutputRun {
-  TOutputStream* Out = nullptr;
-  AVFormatContext* Context = nullptr;  // the file it writes (shared in join mode)
-  AVStream* Stream = nullptr;
-  AVCodecContext* Encoder = nullptr;  // the stream record's; the job's OpenEncoders once open
-  std::unique_ptr<TEncoder> Coder;    // what encodes it, open from the run-start setup on
-  int Slot = 0;                       // output slot that owns the file
-  int Source = -1, SyncSource = -1;   // indices in the input run table
-  bool CopySeenFrame = false;
-  bool ResampleNeeded = false;  // audio: the setup's choice
-  // The stages' own state, made as each first works on the stream.
-  std::unique_ptr<TAudioOutState, TAudioOutStateFree> Audio;
-  std::unique_ptr<TVideoOutState, TVideoOutStateFree> Video;
-  std::unique_ptr<TPacketFilterState, TPacketFilterStateFree> PacketFilters;  // set up with the run
-  AVRational PacketTimeBase{1, 1};  // of the packets handed to WritePacket
-  double CopyEnd = 0.0;             // stream copy: end of the last packet, seconds
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> PassLog{nullptr, &std::fclose};
-  TEncodeStats Stats;
-  std::int64_t Packets = 0;  // written to the file
-};
 
 class TTranscoder {
  public:
@@ -134,44 +88,21 @@ class TTranscoder {
   void FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packet);
   void Mux(TOutputRun& o, AVPacket* packet, AVRational timeBase);
   void DrainFilters(TOutputRun& o);
-  // RunOutcome.cpp: after a run that was not stopped, throws when an output stream got
-  // nothing; records a warning for an input that ended early.
-  void NotePacketRead(int file, const AVPacket* packet, const AVStream* st);
-  void CheckOutcome();
-  // Progress.cpp
-  void Report(int inputIndex, bool last);
-  void WriteVideoStats(TOutputRun& o, int frameSize);
-  double Position(const TOutputRun& o) const;
-  std::int64_t OutputSize() const;
-
-  const char* TypeName(AVMediaType type) const;
   AVPacket* Packet() { return packet_.get(); }
 
   TCustomFFmpeg& job_;  // its public side only; the rest comes through the plan
   TRunPlan plan_;
   TPendingOptions& p_;
-  std::vector<TInputRun> inputs_;
-  std::vector<TOutputRun> outputs_;
-  // Join mode: source and sync input of output stream j in segment k, at k x streams + j.
-  std::vector<std::array<int, 2>> joinSources_;
-  std::vector<bool> inputEnded_, noPacket_;
-  // Per input file: the read error that ended it (0: none or the end of the file), the
-  // damaged pictures and packets (flagged corrupt by the decoder or failing to decode), and how far
-  // its timestamps reached (microseconds).
-  std::vector<int> inputReadError_, inputDamage_;
-  std::vector<std::int64_t> inputReach_;
+  TRunTables tables_;
+  TRunProgress progress_;
+  TRunOutcome outcome_;
+  std::vector<bool> noPacket_;
   int noPacketCount_ = 0;
   int segment_ = 0;                // join mode: the input being read
   std::vector<int> firstInputOf_;  // input run index of each file's stream 0
-  std::int64_t timerStart_ = 0, lastReport_ = 0;
-  double videoBytes_ = 0, audioBytes_ = 0, extraBytes_ = 0;
-  int dupFrames_ = 0, dropFrames_ = 0;
-  bool dupDropChanged_ = false;
-  std::array<int, 52> qpHistogram_{};
   PacketPtr packet_, outPacket_;
   FramePtr decoded_;
   std::vector<std::uint8_t> subtitleBuffer_;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> vstats_{nullptr, &std::fclose};
 };
 
 }  // namespace qv

@@ -28,7 +28,7 @@ void TTranscoder::VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture) {
   const TPictureSource source{&job_, in.In->FileIndex, in.In->StreamIndex};
   const SwsContext* holder = plan_.ScalerHolder;
   if (!chain.UseFilterGraph) {
-    VideoOutput(o, in, picture, false, inputs_[o.SyncSource].In->Pts);
+    VideoOutput(o, in, picture, false, tables_.Inputs[o.SyncSource].In->Pts);
     return;
   }
   AVFrame* checked = CropAndScale(chain, picture, source, holder, p_.ExitOnError);
@@ -51,7 +51,7 @@ std::int64_t TTranscoder::FilteredTime(const TOutputRun& o, const TInputRun& in,
   // The graph's own time: filters change timing (setpts), hold pictures back (reverse,
   // yadif) or add some (tpad), so the decoder's clock says nothing about this picture. A
   // separate sync input keeps its distance from the source.
-  const std::int64_t syncPts = inputs_[o.SyncSource].In->Pts;
+  const std::int64_t syncPts = tables_.Inputs[o.SyncSource].In->Pts;
   if (filtered->pts == AV_NOPTS_VALUE) return syncPts;
   return filtered->pts + (syncPts - in.In->Pts);
 }
@@ -80,12 +80,10 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
       nb = static_cast<int>(std::min<double>(std::round(delta), INT_MAX));
     }
     if (nb == 0) {
-      ++dropFrames_;
-      dupDropChanged_ = true;
+      progress_.NoteDropped();
       if (p_.Verbose > 2) GetLogger().Log(&job_, llVerbose, "*** drop!");
     } else if (nb > 1) {
-      dupFrames_ += nb - 1;
-      dupDropChanged_ = true;
+      progress_.NoteDuplicated(nb - 1);
       if (p_.Verbose > 2) GetLogger().Log(&job_, llVerbose, "*** %d dup!", nb - 1);
     }
   } else {
