@@ -233,7 +233,7 @@ void TTranscoder::EncodeFifo(TOutputRun& o, bool flush) {
     // The encoder needs rising timestamps even when the sync position steps back a little.
     const std::int64_t pts = std::max(out.SyncPosition, a.NextAudioPts);
     f->pts = pts;
-    SendFrame(o, f);
+    muxer_.SendFrame(o, f);
     out.SyncPosition = pts + n;
     a.NextAudioPts = pts + n;
     ++out.FrameNumber;
@@ -247,11 +247,11 @@ void TTranscoder::FlushEncoder(TOutputRun& o) {
         Resample(o, nullptr, 0);
         EncodeFifo(o, true);
       }
-      SendFrame(o, nullptr);
+      muxer_.SendFrame(o, nullptr);
       break;
     case AVMEDIA_TYPE_VIDEO:
       VideoStream(o, tables_.Inputs[o.Source], nullptr);
-      SendFrame(o, nullptr);
+      muxer_.SendFrame(o, nullptr);
       break;
     default:
       break;

@@ -246,7 +246,7 @@ void TTranscoder::CopyPacket(TInputRun& in, int inputIndex, const AVPacket* pack
     o.CopyEnd = std::max(o.CopyEnd, end * av_q2d(ist->time_base));
     ++o.Out->FrameNumber;
     o.CopySeenFrame = true;
-    WritePacket(o, out);
+    muxer_.WritePacket(o, out);
   }
 }
 

@@ -30,11 +30,10 @@ bool TTranscoder::Run() {
   InitialTimestamps();
   MapMetadata();
   CopyChapters();
-  for (TOutputRun& o : tables_.Outputs) {
+  for (TOutputRun& o : tables_.Outputs)
     o.PacketTimeBase = o.Out->EncodingNeeded ? o.Encoder->time_base
                                              : tables_.Inputs[o.Source].In->Stream->time_base;
-    SetUpBitstreamFilters(o);
-  }
+  muxer_.SetUp(tables_.Outputs);
   // The files are created only now that everything before could be set up.
   const int files = plan_.JoinMode ? 1 : plan_.OutputCount;
   for (int f = 0; f < files; ++f)
@@ -261,7 +260,7 @@ void TTranscoder::DrainAll() {
   }
   for (TOutputRun& o : tables_.Outputs)
     if (o.Out->EncodingNeeded) FlushEncoder(o);
-  for (TOutputRun& o : tables_.Outputs) DrainFilters(o);
+  for (TOutputRun& o : tables_.Outputs) muxer_.Drain(o);
 }
 
 void TTranscoder::WriteTrailers() {

@@ -36,7 +36,8 @@ TTranscoder::TTranscoder(TCustomFFmpeg& job, TRunPlan plan)
       plan_(std::move(plan)),
       p_(plan_.Options),
       progress_(job_, plan_, tables_),
-      outcome_(plan_, tables_) {}
+      outcome_(plan_, tables_),
+      muxer_(job_, p_, progress_) {}
 TTranscoder::~TTranscoder() {
   // The second-pass statistics are ours; the encoders read them only when they open.
   for (TOutputRun& o : tables_.Outputs)

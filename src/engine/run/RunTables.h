@@ -29,10 +29,6 @@ struct TVideoOutState;  // VideoOutput.cpp
 struct TVideoOutStateFree {
   void operator()(TVideoOutState* state) const;
 };
-struct TPacketFilterState;  // Muxing.cpp
-struct TPacketFilterStateFree {
-  void operator()(TPacketFilterState* state) const;
-};
 
 struct TInputRun {
   TInputStream* In = nullptr;
@@ -40,7 +36,7 @@ struct TInputRun {
   int Quality = 0;                    // of the last decoded picture
   bool MultipleFramesWarned = false;
   std::unique_ptr<TVolumeState, TVolumeStateFree> Volume;  // made when the volume first applies
-  bool Drained = false;               // join mode: drained at its segment switch
+  bool Drained = false;  // join mode: drained at its segment switch
 };
 
 struct TOutputRun {
@@ -56,9 +52,8 @@ struct TOutputRun {
   bool CopySeenFrame = false;
   std::unique_ptr<TAudioOutState, TAudioOutStateFree> Audio;
   std::unique_ptr<TVideoOutState, TVideoOutStateFree> Video;
-  std::unique_ptr<TPacketFilterState, TPacketFilterStateFree> PacketFilters;  // set up with the run
-  AVRational PacketTimeBase{1, 1};    // of the packets handed to the muxer
-  double CopyEnd = 0.0;               // stream copy: end of the last packet, seconds
+  AVRational PacketTimeBase{1, 1};  // of the packets handed to the muxer
+  double CopyEnd = 0.0;             // stream copy: end of the last packet, seconds
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> PassLog{nullptr, &std::fclose};
   TEncodeStats Stats;        // the muxer writes it, the progress report reads it
   std::int64_t Packets = 0;  // written to the file

@@ -65,7 +65,7 @@ void TTranscoder::SubtitleOutput(TOutputRun& o, const TInputRun& /*in*/, AVSubti
     pkt->dts = pkt->pts;
     pkt->duration = lib::av_rescale_q(end - start, AVRational{1, 1000}, o.PacketTimeBase);
     ++o.Out->FrameNumber;
-    WritePacket(o, pkt);
+    muxer_.WritePacket(o, pkt);
   }
   subtitle->pts = basePts;
   subtitle->start_display_time = start;

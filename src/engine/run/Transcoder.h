@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Encoder.h"
+#include "Muxing.h"
 #include "Progress.h"
 #include "RunOutcome.h"
 #include "RunTables.h"
@@ -47,7 +48,6 @@ class TTranscoder {
   void CopyChapters();
   void WriteHeaders();
   void ListStreams();
-  void SetUpBitstreamFilters(TOutputRun& o);
   // Loop.cpp
   int ChooseInput();
   bool Iteration();
@@ -81,13 +81,6 @@ class TTranscoder {
   void WriteSilence(TOutputRun& o, std::int64_t samples);
   // SubtitleOutput.cpp
   void SubtitleOutput(TOutputRun& o, const TInputRun& in, AVSubtitle* subtitle);
-  // Muxing.cpp
-  void SendFrame(TOutputRun& o, const AVFrame* frame);  // frame null: drain
-  void ReceivePackets(TOutputRun& o);
-  void WritePacket(TOutputRun& o, AVPacket* packet);
-  void FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packet);
-  void Mux(TOutputRun& o, AVPacket* packet, AVRational timeBase);
-  void DrainFilters(TOutputRun& o);
   AVPacket* Packet() { return packet_.get(); }
 
   TCustomFFmpeg& job_;  // its public side only; the rest comes through the plan
@@ -96,6 +89,7 @@ class TTranscoder {
   TRunTables tables_;
   TRunProgress progress_;
   TRunOutcome outcome_;
+  TMuxer muxer_;
   std::vector<bool> noPacket_;
   int noPacketCount_ = 0;
   int segment_ = 0;                // join mode: the input being read

@@ -117,7 +117,7 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
     frame->sample_aspect_ratio = enc->sample_aspect_ratio;
     // Counted first: the statistics of the packet this picture gives carry its number.
     ++out.FrameNumber;
-    SendFrame(o, frame);
+    muxer_.SendFrame(o, frame);
     lib::av_frame_unref(frame);
     if (job_.PreviewFlags() != 0) job_.PreviewPicture(final, pts);
   }
