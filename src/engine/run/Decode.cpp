@@ -1,5 +1,5 @@
 // Packet processing: decoding (or the end of input), the audio volume, rate emulation, the
-// start-time gate, handing frames to the outputs, and stream copy.
+// start-time gate, handing frames and subtitles to the outputs, and stream copy.
 #include <algorithm>
 
 #include "Transcoder.h"
@@ -140,16 +140,35 @@ void TTranscoder::HandleFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
   PassFrame(in, inputIndex, picture);
 }
 
+int TTranscoder::DecodeSubtitle(TInputRun& in, int inputIndex, const AVPacket* packet) {
+  AVSubtitle subtitle{};
+  int got = 0;
+  const int r =
+      lib::avcodec_decode_subtitle2(in.Decoder, &subtitle, &got, const_cast<AVPacket*>(packet));
+  if (r < 0) return -1;
+  if (got == 0) return 0;
+  SubtitleContentsPtr owner(&subtitle);
+  in.In->Pts = packet->pts != AV_NOPTS_VALUE
+                   ? lib::av_rescale_q(packet->pts, in.In->Stream->time_base, kMicroseconds)
+                   : in.In->Pts;
+  if (subtitle.pts == AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE) subtitle.pts = in.In->Pts;
+  RateEmulation(in);
+  if (p_.StartTime != 0 && in.In->Pts < p_.StartTime) return 0;
+  for (TOutputRun& o : tables_.Outputs)
+    if (o.Source == inputIndex && o.Out->EncodingNeeded) subtitle_.Output(o, &subtitle);
+  return 0;
+}
+
 void TTranscoder::PassFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
   // Every output stream encoding from this input.
   for (TOutputRun& o : tables_.Outputs) {
     if (o.Source != inputIndex || !o.Out->EncodingNeeded) continue;
     switch (o.Encoder->codec_type) {
       case AVMEDIA_TYPE_AUDIO:
-        AudioOutput(o, in, frame);
+        audio_.Output(o, frame);
         break;
       case AVMEDIA_TYPE_VIDEO:
-        VideoStream(o, in, frame);
+        video_.Picture(o, in, frame);
         break;
       default:
         throw FFmpegException("invalid codec_type");

@@ -258,8 +258,13 @@ void TTranscoder::DrainAll() {
                       in.In->StreamIndex, MediaTypeName(in.In->Stream->codecpar->codec_type));
     in.Drained = true;
   }
-  for (TOutputRun& o : tables_.Outputs)
-    if (o.Out->EncodingNeeded) FlushEncoder(o);
+  for (TOutputRun& o : tables_.Outputs) {
+    if (!o.Out->EncodingNeeded) continue;
+    if (o.Encoder->codec_type == AVMEDIA_TYPE_AUDIO)
+      audio_.Flush(o);
+    else if (o.Encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+      video_.Flush(o);
+  }
   for (TOutputRun& o : tables_.Outputs) muxer_.Drain(o);
 }
 

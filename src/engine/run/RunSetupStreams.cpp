@@ -37,7 +37,10 @@ TTranscoder::TTranscoder(TCustomFFmpeg& job, TRunPlan plan)
       p_(plan_.Options),
       progress_(job_, plan_, tables_),
       outcome_(plan_, tables_),
-      muxer_(job_, p_, progress_) {}
+      muxer_(job_, p_, progress_),
+      audio_(job_, p_, tables_, muxer_),
+      video_(job_, p_, plan_.ScalerHolder, tables_, muxer_, progress_),
+      subtitle_(job_, p_, muxer_) {}
 TTranscoder::~TTranscoder() {
   // The second-pass statistics are ours; the encoders read them only when they open.
   for (TOutputRun& o : tables_.Outputs)

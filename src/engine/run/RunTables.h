@@ -21,14 +21,6 @@ struct TVolumeState;  // Decode.cpp
 struct TVolumeStateFree {
   void operator()(TVolumeState* state) const;
 };
-struct TAudioOutState;  // AudioOutput.cpp
-struct TAudioOutStateFree {
-  void operator()(TAudioOutState* state) const;
-};
-struct TVideoOutState;  // VideoOutput.cpp
-struct TVideoOutStateFree {
-  void operator()(TVideoOutState* state) const;
-};
 
 struct TInputRun {
   TInputStream* In = nullptr;
@@ -50,8 +42,6 @@ struct TOutputRun {
   int Source = -1, SyncSource = -1;   // indices in the input run table
   bool ResampleNeeded = false;        // audio: the setup's choice
   bool CopySeenFrame = false;
-  std::unique_ptr<TAudioOutState, TAudioOutStateFree> Audio;
-  std::unique_ptr<TVideoOutState, TVideoOutStateFree> Video;
   AVRational PacketTimeBase{1, 1};  // of the packets handed to the muxer
   double CopyEnd = 0.0;             // stream copy: end of the last packet, seconds
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> PassLog{nullptr, &std::fclose};

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "AudioOutput.h"
 #include "Encoder.h"
 #include "Muxing.h"
 #include "Progress.h"
 #include "RunOutcome.h"
 #include "RunTables.h"
+#include "SubtitleOutput.h"
+#include "VideoOutput.h"
 #include "engine/job/CustomFFmpeg.h"
 #include "engine/setup/RunPlan.h"
 
@@ -62,25 +65,7 @@ class TTranscoder {
   AVFrame* ApplyVolume(TInputRun& in, AVFrame* frame);
   void PassFrame(TInputRun& in, int inputIndex, AVFrame* frame);
   void CopyPacket(TInputRun& in, int inputIndex, const AVPacket* packet);
-  void FlushEncoder(TOutputRun& o);
   void RateEmulation(const TInputRun& in) const;
-  // VideoOutput.cpp
-  // One picture of the frame chain for one output stream: cropping and scaling or the
-  // filter graph, then the sync rules and the encoder. Picture null: the end of the stream.
-  void VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture);
-  // Pts: the picture's time in microseconds, which drives the duplicate and drop rules.
-  void VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled, std::int64_t pts);
-  std::int64_t FilteredTime(const TOutputRun& o, const TInputRun& in,
-                            const AVFrame* filtered) const;
-  // AudioOutput.cpp
-  void AudioOutput(TOutputRun& o, TInputRun& in, AVFrame* frame);
-  void MakeResampler(TOutputRun& o, const AVFrame* frame);
-  void Resample(TOutputRun& o, const AVFrame* frame, int skip);
-  AVFrame* Scratch(FramePtr& frame, const AVCodecContext* enc, int samples);
-  void EncodeFifo(TOutputRun& o, bool flush);
-  void WriteSilence(TOutputRun& o, std::int64_t samples);
-  // SubtitleOutput.cpp
-  void SubtitleOutput(TOutputRun& o, const TInputRun& in, AVSubtitle* subtitle);
   AVPacket* Packet() { return packet_.get(); }
 
   TCustomFFmpeg& job_;  // its public side only; the rest comes through the plan
@@ -90,13 +75,15 @@ class TTranscoder {
   TRunProgress progress_;
   TRunOutcome outcome_;
   TMuxer muxer_;
+  TAudioOut audio_;
+  TVideoOut video_;
+  TSubtitleOut subtitle_;
   std::vector<bool> noPacket_;
   int noPacketCount_ = 0;
   int segment_ = 0;                // join mode: the input being read
   std::vector<int> firstInputOf_;  // input run index of each file's stream 0
   PacketPtr packet_, outPacket_;
   FramePtr decoded_;
-  std::vector<std::uint8_t> subtitleBuffer_;
 };
 
 }  // namespace qv
