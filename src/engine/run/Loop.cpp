@@ -43,9 +43,8 @@ bool TTranscoder::Run() {
   ListStreams();
 
   packet_.reset(lib::av_packet_alloc());
-  outPacket_.reset(lib::av_packet_alloc());
-  decoded_.reset(lib::av_frame_alloc());
-  if (!packet_ || !outPacket_ || !decoded_) throw FFmpegException("Out of memory");
+  if (!packet_) throw FFmpegException("Out of memory");
+  decode_.Start();
   firstInputOf_.assign(plan_.InputCount, -1);
   for (std::size_t i = tables_.Inputs.size(); i-- > 0;)
     firstInputOf_[tables_.Inputs[i].In->FileIndex] = static_cast<int>(i);
@@ -208,7 +207,7 @@ bool TTranscoder::Iteration() {
     return true;
   }
   // Decode it, or copy it.
-  if (ProcessPacket(in, index, pkt) < 0) {
+  if (decode_.ProcessPacket(in, index, pkt) < 0) {
     const std::string text = Format("Error while decoding stream #%d.%d (%s)", file,
                                     pkt->stream_index, MediaTypeName(st->codecpar->codec_type));
     outcome_.NoteDamage(file);
@@ -225,7 +224,7 @@ bool TTranscoder::SwitchSegment(int file) {
   for (std::size_t i = 0; i < tables_.Inputs.size(); ++i) {
     TInputRun& in = tables_.Inputs[i];
     if (in.In->FileIndex != file || !in.In->DecodingNeeded || in.Drained) continue;
-    ProcessPacket(in, static_cast<int>(i), nullptr);
+    decode_.ProcessPacket(in, static_cast<int>(i), nullptr);
     lib::avcodec_flush_buffers(in.Decoder);
     in.Drained = true;
   }
@@ -253,7 +252,7 @@ void TTranscoder::DrainAll() {
   for (std::size_t i = 0; i < tables_.Inputs.size(); ++i) {
     TInputRun& in = tables_.Inputs[i];
     if (!in.In->DecodingNeeded || in.Drained) continue;
-    if (ProcessPacket(in, static_cast<int>(i), nullptr) < 0 && p_.Verbose >= 0)
+    if (decode_.ProcessPacket(in, static_cast<int>(i), nullptr) < 0 && p_.Verbose >= 0)
       GetLogger().Log(&job_, llVerbose, "Error while decoding stream #%d.%d (%s)", in.In->FileIndex,
                       in.In->StreamIndex, MediaTypeName(in.In->Stream->codecpar->codec_type));
     in.Drained = true;

@@ -40,7 +40,8 @@ TTranscoder::TTranscoder(TCustomFFmpeg& job, TRunPlan plan)
       muxer_(job_, p_, progress_),
       audio_(job_, p_, tables_, muxer_),
       video_(job_, p_, plan_.ScalerHolder, tables_, muxer_, progress_),
-      subtitle_(job_, p_, muxer_) {}
+      subtitle_(job_, p_, muxer_),
+      decode_(job_, p_, tables_, outcome_, progress_, {muxer_, audio_, video_, subtitle_}) {}
 TTranscoder::~TTranscoder() {
   // The second-pass statistics are ours; the encoders read them only when they open.
   for (TOutputRun& o : tables_.Outputs)

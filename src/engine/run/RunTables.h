@@ -16,19 +16,11 @@
 
 namespace qv {
 
-// State a stage keeps per stream, declared and freed in the stage's own file.
-struct TVolumeState;  // Decode.cpp
-struct TVolumeStateFree {
-  void operator()(TVolumeState* state) const;
-};
-
 struct TInputRun {
   TInputStream* In = nullptr;
   AVCodecContext* Decoder = nullptr;  // opened, owned by the job's OpenDecoders
   int Quality = 0;                    // of the last decoded picture
-  bool MultipleFramesWarned = false;
-  std::unique_ptr<TVolumeState, TVolumeStateFree> Volume;  // made when the volume first applies
-  bool Drained = false;  // join mode: drained at its segment switch
+  bool Drained = false;               // join mode: drained at its segment switch
 };
 
 struct TOutputRun {
@@ -41,9 +33,8 @@ struct TOutputRun {
   int Slot = 0;                       // output slot that owns the file
   int Source = -1, SyncSource = -1;   // indices in the input run table
   bool ResampleNeeded = false;        // audio: the setup's choice
-  bool CopySeenFrame = false;
-  AVRational PacketTimeBase{1, 1};  // of the packets handed to the muxer
-  double CopyEnd = 0.0;             // stream copy: end of the last packet, seconds
+  AVRational PacketTimeBase{1, 1};    // of the packets handed to the muxer
+  double CopyEnd = 0.0;               // stream copy: end of the last packet, seconds
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> PassLog{nullptr, &std::fclose};
   TEncodeStats Stats;        // the muxer writes it, the progress report reads it
   std::int64_t Packets = 0;  // written to the file

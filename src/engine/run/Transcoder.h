@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AudioOutput.h"
+#include "Decode.h"
 #include "Encoder.h"
 #include "Muxing.h"
 #include "Progress.h"
@@ -57,16 +58,6 @@ class TTranscoder {
   bool SwitchSegment(int file);
   void DrainAll();
   void WriteTrailers();
-  // Decode.cpp: one packet, or the end of input with Packet null. Negative on a decode error.
-  int ProcessPacket(TInputRun& in, int inputIndex, AVPacket* packet);
-  int ReceiveFrames(TInputRun& in, int inputIndex, bool draining);
-  void HandleFrame(TInputRun& in, int inputIndex, AVFrame* frame);
-  int DecodeSubtitle(TInputRun& in, int inputIndex, const AVPacket* packet);
-  AVFrame* ApplyVolume(TInputRun& in, AVFrame* frame);
-  void PassFrame(TInputRun& in, int inputIndex, AVFrame* frame);
-  void CopyPacket(TInputRun& in, int inputIndex, const AVPacket* packet);
-  void RateEmulation(const TInputRun& in) const;
-  AVPacket* Packet() { return packet_.get(); }
 
   TCustomFFmpeg& job_;  // its public side only; the rest comes through the plan
   TRunPlan plan_;
@@ -78,12 +69,12 @@ class TTranscoder {
   TAudioOut audio_;
   TVideoOut video_;
   TSubtitleOut subtitle_;
+  TDecodeStage decode_;
   std::vector<bool> noPacket_;
   int noPacketCount_ = 0;
   int segment_ = 0;                // join mode: the input being read
   std::vector<int> firstInputOf_;  // input run index of each file's stream 0
-  PacketPtr packet_, outPacket_;
-  FramePtr decoded_;
+  PacketPtr packet_;               // the one read
 };
 
 }  // namespace qv
