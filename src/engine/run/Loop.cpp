@@ -15,6 +15,20 @@ void TCustomFFmpeg::TranscodeLoop() {
   finished_ = run.Run();
 }
 
+TTranscoder::TTranscoder(TCustomFFmpeg& job, TRunPlan plan)
+    : job_(job),
+      plan_(std::move(plan)),
+      p_(plan_.Options),
+      setup_(job_, plan_, tables_),
+      progress_(job_, plan_, tables_),
+      outcome_(plan_, tables_),
+      muxer_(job_, p_, progress_),
+      audio_(job_, p_, tables_, muxer_),
+      video_(job_, p_, plan_.ScalerHolder, tables_, muxer_, progress_),
+      subtitle_(job_, p_, muxer_),
+      decode_(job_, p_, tables_, outcome_, progress_, {muxer_, audio_, video_, subtitle_}) {}
+TTranscoder::~TTranscoder() = default;
+
 bool TTranscoder::Run() {
   // Run-start setup.
   // The total is what will be written: from the output's start time on (a total that came
@@ -22,14 +36,12 @@ bool TTranscoder::Run() {
   if (p_.StartTime > 0 && plan_.TotalDuration > 0 && plan_.TotalDuration != p_.RecordingTime)
     plan_.TotalDuration = std::max<std::int64_t>(plan_.TotalDuration - p_.StartTime, 0);
   plan_.EnterStage(rsSetup);
-  SetUpTables();
-  PairStreams();
-  for (TOutputRun& o : tables_.Outputs) SetUpStream(o);
-  OpenEncoders();
-  OpenDecoders();
-  InitialTimestamps();
-  MapMetadata();
-  CopyChapters();
+  setup_.SetUpStreams();
+  setup_.OpenCodecs();
+  progress_.AddHeaderBytes(setup_.HeaderBytes());
+  setup_.InitialTimestamps();
+  setup_.MapMetadata();
+  setup_.CopyChapters();
   for (TOutputRun& o : tables_.Outputs)
     o.PacketTimeBase = o.Out->EncodingNeeded ? o.Encoder->time_base
                                              : tables_.Inputs[o.Source].In->Stream->time_base;
@@ -39,8 +51,8 @@ bool TTranscoder::Run() {
   for (int f = 0; f < files; ++f)
     if (const std::string why = plan_.OpenOutput(f); !why.empty()) throw FFmpegException(why);
   job_.PausePoint();
-  WriteHeaders();
-  ListStreams();
+  setup_.WriteHeaders();
+  setup_.ListStreams();
 
   packet_.reset(lib::av_packet_alloc());
   if (!packet_) throw FFmpegException("Out of memory");

@@ -30,7 +30,7 @@ class TRunProgress {
 
   void AddVideoBytes(int bytes) { videoBytes_ += bytes; }
   void AddAudioBytes(int bytes) { audioBytes_ += bytes; }
-  void AddHeaderBytes(int bytes) { extraBytes_ += bytes; }
+  void AddHeaderBytes(std::int64_t bytes) { extraBytes_ += bytes; }
   void NoteDropped() {
     ++dropFrames_;
     dupDropChanged_ = true;

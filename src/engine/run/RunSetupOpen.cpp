@@ -5,13 +5,20 @@
 
 #include "CodecOpen.h"
 #include "Encoder.h"
-#include "Transcoder.h"
+#include "RunSetup.h"
+#include "engine/setup/RunPlan.h"
 #include "runtime/CodecLock.h"
 #include "runtime/FFmpegLogger.h"
 #include "runtime/OpenErrorText.h"
 
 namespace qv {
-void TTranscoder::OpenEncoders() {
+
+void TRunSetup::OpenCodecs() {
+  OpenEncoders();
+  OpenDecoders();
+}
+
+void TRunSetup::OpenEncoders() {
   // Encoders; in join mode the streams of every segment are the first segment's: one each.
   for (TOutputRun& o : tables_.Outputs) {
     if (!o.Out->EncodingNeeded) continue;
@@ -39,7 +46,7 @@ void TTranscoder::OpenEncoders() {
     o.Out->SavedCodecId = o.Coder->Id();
     // The job closes what it opened, also after a failure further on.
     job_.OpenEncoders.push_back(std::move(o.Out->Encoder));
-    progress_.AddHeaderBytes(o.Encoder->extradata_size);
+    headerBytes_ += o.Encoder->extradata_size;
     // The muxer learns the parameters only now that the encoder has made its headers.
     if (lib::avcodec_parameters_from_context(o.Stream->codecpar, o.Encoder) < 0)
       throw FFmpegException("avcodec_parameters_from_context failed");
@@ -51,13 +58,13 @@ void TTranscoder::OpenEncoders() {
   }
 }
 
-void TTranscoder::OpenDecoders() {
+void TRunSetup::OpenDecoders() {
   // Decoders.
   for (TInputRun& in : tables_.Inputs)
     if (in.In->DecodingNeeded && in.Decoder == nullptr) OpenDecoder(in);
 }
 
-void TTranscoder::OpenDecoder(TInputRun& in) {
+void TRunSetup::OpenDecoder(TInputRun& in) {
   const AVMediaType type = in.In->Stream->codecpar->codec_type;
   const AVCodec* codec = in.In->Codec;
   if (codec == nullptr || !in.In->Decoder)
@@ -72,7 +79,7 @@ void TTranscoder::OpenDecoder(TInputRun& in) {
   job_.OpenDecoders.push_back(std::move(in.In->Decoder));
 }
 
-void TTranscoder::InitialTimestamps() {
+void TRunSetup::InitialTimestamps() {
   // Each input stream's first timestamps.
   for (TInputRun& in : tables_.Inputs) {
     const AVStream* st = in.In->Stream;
@@ -87,7 +94,7 @@ void TTranscoder::InitialTimestamps() {
   }
 }
 
-void TTranscoder::MapMetadata() {
+void TRunSetup::MapMetadata() {
   // Metadata maps; the libraries translate generic keys themselves.
   for (const TMetaDataMap& m : plan_.MetaDataMaps) {
     if (m.OutFile < 0 || m.OutFile >= plan_.OutputCount)
@@ -101,7 +108,7 @@ void TTranscoder::MapMetadata() {
   }
 }
 
-void TTranscoder::CopyChapters() {
+void TRunSetup::CopyChapters() {
   // Chapters of the inputs.
   const int outputs = plan_.JoinMode ? 1 : plan_.OutputCount;
   for (int i = 0; i < plan_.InputCount; ++i) {
@@ -136,7 +143,7 @@ void TTranscoder::CopyChapters() {
   }
 }
 
-void TTranscoder::WriteHeaders() {
+void TRunSetup::WriteHeaders() {
   // Headers.
   const int outputs = plan_.JoinMode ? 1 : plan_.OutputCount;
   bool allRtp = true;
@@ -167,7 +174,7 @@ void TTranscoder::WriteHeaders() {
   }
 }
 
-void TTranscoder::ListStreams() {
+void TRunSetup::ListStreams() {
   // The stream listing.
   const int outputs = plan_.JoinMode ? 1 : plan_.OutputCount;
   for (int f = 0; f < outputs; ++f) {

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "EncoderSize.h"
-#include "Transcoder.h"
+#include "RunSetup.h"
+#include "engine/setup/RunPlan.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
@@ -31,24 +32,27 @@ bool Fits(const TOutputRun& o, const TInputStream& in) {
 
 }  // namespace
 
-TTranscoder::TTranscoder(TCustomFFmpeg& job, TRunPlan plan)
-    : job_(job),
-      plan_(std::move(plan)),
-      p_(plan_.Options),
-      progress_(job_, plan_, tables_),
-      outcome_(plan_, tables_),
-      muxer_(job_, p_, progress_),
-      audio_(job_, p_, tables_, muxer_),
-      video_(job_, p_, plan_.ScalerHolder, tables_, muxer_, progress_),
-      subtitle_(job_, p_, muxer_),
-      decode_(job_, p_, tables_, outcome_, progress_, {muxer_, audio_, video_, subtitle_}) {}
-TTranscoder::~TTranscoder() {
-  // The second-pass statistics are ours; the encoders read them only when they open.
+TRunSetup::TRunSetup(TCustomFFmpeg& job, TRunPlan& plan, TRunTables& tables)
+    : job_(job), plan_(plan), p_(plan.Options), tables_(tables) {}
+TRunSetup::~TRunSetup() {
   for (TOutputRun& o : tables_.Outputs)
     if (o.Encoder != nullptr) lib::av_freep(&o.Encoder->stats_in);
 }
 
-void TTranscoder::SetUpTables() {
+int TRunSetup::FindInput(int file, int stream) const {
+  for (std::size_t i = 0; i < tables_.Inputs.size(); ++i)
+    if (tables_.Inputs[i].In->FileIndex == file && tables_.Inputs[i].In->StreamIndex == stream)
+      return static_cast<int>(i);
+  return -1;
+}
+
+void TRunSetup::SetUpStreams() {
+  SetUpTables();
+  PairStreams();
+  for (TOutputRun& o : tables_.Outputs) SetUpStream(o);
+}
+
+void TRunSetup::SetUpTables() {
   // The input run table.
   const std::int64_t now = lib::av_gettime();
   tables_.Inputs.clear();
@@ -60,7 +64,6 @@ void TTranscoder::SetUpTables() {
     if (p_.RateEmulation) in.In->Start = now;
     tables_.Inputs.push_back(std::move(in));
   }
-  noPacket_.assign(plan_.InputCount, false);
 
   // The output run table.
   const int files = plan_.JoinMode ? 1 : plan_.OutputCount;
@@ -78,19 +81,13 @@ void TTranscoder::SetUpTables() {
   }
   if (!plan_.StreamMaps.empty() && static_cast<int>(plan_.StreamMaps.size()) != total)
     throw FFmpegException("Number of stream maps must match number of output streams");
-  auto findInput = [this](int file, int stream) {
-    for (std::size_t i = 0; i < tables_.Inputs.size(); ++i)
-      if (tables_.Inputs[i].In->FileIndex == file && tables_.Inputs[i].In->StreamIndex == stream)
-        return static_cast<int>(i);
-    return -1;
-  };
   for (const TStreamMap& m : plan_.StreamMaps) {
     if (m.FileIndex < 0 || m.FileIndex >= plan_.InputCount ||
-        findInput(m.FileIndex, m.StreamIndex) < 0)
+        FindInput(m.FileIndex, m.StreamIndex) < 0)
       throw FFmpegException(
           Format("Could not find input stream #%d.%d", m.FileIndex, m.StreamIndex));
     if (m.SyncFileIndex < 0 || m.SyncFileIndex >= plan_.InputCount ||
-        findInput(m.SyncFileIndex, m.SyncStreamIndex) < 0)
+        FindInput(m.SyncFileIndex, m.SyncStreamIndex) < 0)
       throw FFmpegException(
           Format("Could not find sync stream #%d.%d", m.SyncFileIndex, m.SyncStreamIndex));
   }
@@ -111,14 +108,8 @@ void TTranscoder::SetUpTables() {
   }
 }
 
-void TTranscoder::PairStreams() {
+void TRunSetup::PairStreams() {
   // Each output stream's source and sync input: the stream maps, else the first stream of its type.
-  auto findInput = [this](int file, int stream) {
-    for (std::size_t i = 0; i < tables_.Inputs.size(); ++i)
-      if (tables_.Inputs[i].In->FileIndex == file && tables_.Inputs[i].In->StreamIndex == stream)
-        return static_cast<int>(i);
-    return -1;
-  };
   const int segments = plan_.JoinMode ? plan_.InputCount : 1;
   tables_.JoinSources.assign(static_cast<std::size_t>(segments) * tables_.Outputs.size(), {-1, -1});
   for (int seg = 0; seg < segments; ++seg) {
@@ -129,8 +120,8 @@ void TTranscoder::PairStreams() {
       int source = -1, sync = -1;
       if (!plan_.StreamMaps.empty() && !plan_.JoinMode) {
         const TStreamMap& m = plan_.StreamMaps[i];
-        source = findInput(m.FileIndex, m.StreamIndex);
-        sync = findInput(m.SyncFileIndex, m.SyncStreamIndex);
+        source = FindInput(m.FileIndex, m.StreamIndex);
+        sync = FindInput(m.SyncFileIndex, m.SyncStreamIndex);
         const AVMediaType from = tables_.Inputs[source].In->Stream->codecpar->codec_type;
         if (from != type) {
           lib::av_dump_format(o.Context, o.Slot, o.Context->url, 1);
@@ -176,7 +167,7 @@ void TTranscoder::PairStreams() {
   }
 }
 
-void TTranscoder::SetUpStreamCopy(TOutputRun& o, const TInputRun& in) {
+void TRunSetup::SetUpStreamCopy(TOutputRun& o, const TInputRun& in) {
   const AVCodecParameters* ipar = in.In->Stream->codecpar;
   AVCodecParameters* opar = o.Stream->codecpar;
   if (static_cast<std::uint64_t>(ipar->extradata_size) + 8 > INT_MAX)
@@ -227,7 +218,7 @@ void TTranscoder::SetUpStreamCopy(TOutputRun& o, const TInputRun& in) {
   }
 }
 
-void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
+void TRunSetup::SetUpEncoding(TOutputRun& o, TInputRun& in) {
   AVCodecContext* enc = o.Encoder;
   switch (enc->codec_type) {
     case AVMEDIA_TYPE_AUDIO: {
@@ -279,14 +270,13 @@ void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
   in.In->DecodingNeeded = true;
   // In join mode the later segments feed the same encoder.
   if (plan_.JoinMode) {
-    const std::size_t n = tables_.Outputs.size(),
-                      i = static_cast<std::size_t>(&o - tables_.Outputs.data());
+    const std::size_t n = tables_.Outputs.size(), i = static_cast<std::size_t>(o.Index);
     for (std::size_t k = i; k < tables_.JoinSources.size(); k += n)
       tables_.Inputs[tables_.JoinSources[k][0]].In->DecodingNeeded = true;
   }
 }
 
-void TTranscoder::SetUpPassLog(TOutputRun& o, int index) {
+void TRunSetup::SetUpPassLog(TOutputRun& o, int index) {
   AVCodecContext* enc = o.Encoder;
   if ((enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)) == 0) return;
   std::string name =
@@ -324,7 +314,7 @@ void TTranscoder::SetUpPassLog(TOutputRun& o, int index) {
   enc->stats_in = copy;
 }
 
-void TTranscoder::SetUpStream(TOutputRun& o) {
+void TRunSetup::SetUpStream(TOutputRun& o) {
   // Parameters the output stream takes from its source.
   TInputRun& in = tables_.Inputs[o.Source];
   const AVStream* ist = in.In->Stream;
@@ -341,7 +331,7 @@ void TTranscoder::SetUpStream(TOutputRun& o) {
   } else {
     if (o.Encoder == nullptr) throw FFmpegException("invalid codec_type of output stream");
     SetUpEncoding(o, in);
-    SetUpPassLog(o, static_cast<int>(&o - tables_.Outputs.data()));
+    SetUpPassLog(o, o.Index);
   }
   if (o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
     // The encoded-frame buffer of the old encoder interface is gone: packets are the

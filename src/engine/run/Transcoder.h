@@ -1,21 +1,17 @@
-// One run of a job: the run-start setup and the transcoding loop. Everything the run
-// allocates lives here and goes with it; the opened codecs belong to the job's
-// OpenEncoders and OpenDecoders so that the job closes them even after a failure.
+// One run of a job: the outline that holds the run's stages, runs the setup, reads packets in
+// the transcoding loop and ends the run (Loop.cpp). Everything the run allocates lives in it or
+// its stages and goes with it; the opened codecs belong to the job's OpenEncoders and
+// OpenDecoders so that the job closes them even after a failure.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "AudioOutput.h"
 #include "Decode.h"
-#include "Encoder.h"
 #include "Muxing.h"
 #include "Progress.h"
 #include "RunOutcome.h"
+#include "RunSetup.h"
 #include "RunTables.h"
 #include "SubtitleOutput.h"
 #include "VideoOutput.h"
@@ -36,23 +32,6 @@ class TTranscoder {
   bool Run();
 
  private:
-  // RunSetupStreams.cpp: the run tables, pairing and each stream's parameters.
-  void SetUpTables();
-  void PairStreams();
-  void SetUpStream(TOutputRun& o);
-  void SetUpStreamCopy(TOutputRun& o, const TInputRun& in);
-  void SetUpEncoding(TOutputRun& o, TInputRun& in);
-  void SetUpPassLog(TOutputRun& o, int index);
-  // RunSetupOpen.cpp: codecs, timestamps, metadata, chapters and headers.
-  void OpenEncoders();
-  void OpenDecoders();
-  void OpenDecoder(TInputRun& in);
-  void InitialTimestamps();
-  void MapMetadata();
-  void CopyChapters();
-  void WriteHeaders();
-  void ListStreams();
-  // Loop.cpp
   int ChooseInput();
   bool Iteration();
   bool SwitchSegment(int file);
@@ -62,7 +41,10 @@ class TTranscoder {
   TCustomFFmpeg& job_;  // its public side only; the rest comes through the plan
   TRunPlan plan_;
   TPendingOptions& p_;
+  // The stages in the order of the data flow; each holds references to the tables and to the
+  // stages it hands its results to, so it comes after them.
   TRunTables tables_;
+  TRunSetup setup_;
   TRunProgress progress_;
   TRunOutcome outcome_;
   TMuxer muxer_;
