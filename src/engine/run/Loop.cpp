@@ -65,6 +65,7 @@ bool TTranscoder::Run() {
   noPacket_.assign(plan_.InputCount, false);
   noPacketCount_ = 0;
   segment_ = 0;
+  drained_.assign(tables_.Inputs.size(), false);
 
   // Between packets: the run's pause point (a paused run waits here holding no lock).
   plan_.EnterStage(rsLoop);
@@ -235,10 +236,10 @@ bool TTranscoder::SwitchSegment(int file) {
   // The decoders of this segment give what they still hold.
   for (std::size_t i = 0; i < tables_.Inputs.size(); ++i) {
     TInputRun& in = tables_.Inputs[i];
-    if (in.In->FileIndex != file || !in.In->DecodingNeeded || in.Drained) continue;
+    if (in.In->FileIndex != file || !in.In->DecodingNeeded || drained_[i]) continue;
     decode_.ProcessPacket(in, static_cast<int>(i), nullptr);
     lib::avcodec_flush_buffers(in.Decoder);
-    in.Drained = true;
+    drained_[i] = true;
   }
   // The encoders go on across segments: a drained encoder of this library cannot be
   // flushed or reopened without starting a new stream in the middle of the file, so the
@@ -263,11 +264,11 @@ bool TTranscoder::SwitchSegment(int file) {
 void TTranscoder::DrainAll() {
   for (std::size_t i = 0; i < tables_.Inputs.size(); ++i) {
     TInputRun& in = tables_.Inputs[i];
-    if (!in.In->DecodingNeeded || in.Drained) continue;
+    if (!in.In->DecodingNeeded || drained_[i]) continue;
     if (decode_.ProcessPacket(in, static_cast<int>(i), nullptr) < 0 && p_.Verbose >= 0)
       GetLogger().Log(&job_, llVerbose, "Error while decoding stream #%d.%d (%s)", in.In->FileIndex,
                       in.In->StreamIndex, MediaTypeName(in.In->Stream->codecpar->codec_type));
-    in.Drained = true;
+    drained_[i] = true;
   }
   for (TOutputRun& o : tables_.Outputs) {
     if (!o.Out->EncodingNeeded) continue;

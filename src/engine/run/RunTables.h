@@ -19,8 +19,7 @@ namespace qv {
 struct TInputRun {
   TInputStream* In = nullptr;
   AVCodecContext* Decoder = nullptr;  // opened, owned by the job's OpenDecoders
-  int Quality = 0;                    // of the last decoded picture
-  bool Drained = false;               // join mode: drained at its segment switch
+  int Quality = 0;                    // of the last decoded picture: decoding sets it for video out
 };
 
 struct TOutputRun {
@@ -32,12 +31,13 @@ struct TOutputRun {
   int Index = 0;                      // its row: the stages keep their per-stream state under it
   int Slot = 0;                       // output slot that owns the file
   int Source = -1, SyncSource = -1;   // indices in the input run table
-  bool ResampleNeeded = false;        // audio: the setup's choice
+  bool ResampleNeeded = false;        // audio: the setup's choice, for audio out's message
   AVRational PacketTimeBase{1, 1};    // of the packets handed to the muxer
-  double CopyEnd = 0.0;               // stream copy: end of the last packet, seconds
+  double CopyEnd = 0.0;               // stream copy: end of the last packet, seconds (for Position)
+  // First pass: the setup opens it, the muxer writes the encoder's statistics into it.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> PassLog{nullptr, &std::fclose};
   TEncodeStats Stats;        // the muxer writes it, the progress report reads it
-  std::int64_t Packets = 0;  // written to the file
+  std::int64_t Packets = 0;  // written to the file by the muxer; the outcome checks it
 };
 
 struct TRunTables {

@@ -56,6 +56,7 @@ class TTranscoder {
   int noPacketCount_ = 0;
   int segment_ = 0;                // join mode: the input being read
   std::vector<int> firstInputOf_;  // input run index of each file's stream 0
+  std::vector<bool> drained_;      // per input run row; join mode drains at its segment switch
   PacketPtr packet_;               // the one read
 };
 
