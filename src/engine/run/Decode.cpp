@@ -268,11 +268,12 @@ void TDecodeStage::CopyPacket(TInputRun& in, int inputIndex, const AVPacket* pac
     const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
     if (!copySeenFrame_[o.Index] && !key && p_.CopyInitialNonKeyFrames == 0) continue;
     const bool video = ist->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-    if (video)
+    if (video) {
       progress_.AddVideoBytes(packet->size);
-    else
+      ++o.Out->SyncPosition;
+    } else {
       progress_.AddAudioBytes(packet->size);
-    if (video) ++o.Out->SyncPosition;
+    }
     AVPacket* out = copied_.get();
     if (lib::av_packet_ref(out, packet) < 0) throw FFmpegException("Out of memory");
     // The packet stays in the input's time base until the muxer; the parser-based header

@@ -1,6 +1,7 @@
 // The run outline and one iteration of the transcoding loop: choosing the input, reading a
 // packet, timestamps, the join-mode segment switch, draining and the trailers.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -253,10 +254,10 @@ bool TTranscoder::SwitchSegment(int file) {
   segment_ = file + 1;
   const std::size_t n = tables_.Outputs.size();
   for (std::size_t i = 0; i < n; ++i) {
-    tables_.Outputs[i].Source = tables_.Outputs[i].Out->Source =
-        tables_.JoinSources[segment_ * n + i][0];
-    tables_.Outputs[i].SyncSource = tables_.Outputs[i].Out->SyncSource =
-        tables_.JoinSources[segment_ * n + i][1];
+    TOutputRun& o = tables_.Outputs[i];
+    const std::array<int, 2>& sources = tables_.JoinSources[segment_ * n + i];
+    o.Source = o.Out->Source = sources[0];
+    o.SyncSource = o.Out->SyncSource = sources[1];
   }
   return true;
 }
