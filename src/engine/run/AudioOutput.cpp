@@ -6,7 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/job/CustomFFmpeg.h"
+#include "engine/job/FFmpegException.h"
+#include "engine/options/PendingOptions.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {

@@ -1,7 +1,8 @@
 // Subtitle output: encoding, DVB subtitles as two packets.
 #include "SubtitleOutput.h"
 
-#include "engine/job/CustomFFmpeg.h"
+#include "engine/job/FFmpegException.h"
+#include "engine/options/PendingOptions.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
