@@ -50,7 +50,7 @@ struct TAudioOut::TStreamState {
   ~TStreamState() { lib::av_channel_layout_uninit(&InLayout); }
 };
 
-TAudioOut::TAudioOut(TCustomFFmpeg& job, const TPendingOptions& options, TRunTables& tables,
+TAudioOut::TAudioOut(TCustomFFmpeg& job, const TPendingOptions& options, const TRunTables& tables,
                      TMuxer& muxer)
     : job_(job), p_(options), tables_(tables), muxer_(muxer) {}
 TAudioOut::~TAudioOut() = default;

@@ -16,7 +16,8 @@ struct TPendingOptions;
 
 class TAudioOut {
  public:
-  TAudioOut(TCustomFFmpeg& job, const TPendingOptions& options, TRunTables& tables, TMuxer& muxer);
+  TAudioOut(TCustomFFmpeg& job, const TPendingOptions& options, const TRunTables& tables,
+            TMuxer& muxer);
   ~TAudioOut();
   TAudioOut(const TAudioOut&) = delete;
   TAudioOut& operator=(const TAudioOut&) = delete;
@@ -37,7 +38,7 @@ class TAudioOut {
 
   TCustomFFmpeg& job_;
   const TPendingOptions& p_;
-  TRunTables& tables_;
+  const TRunTables& tables_;
   TMuxer& muxer_;
   std::vector<std::unique_ptr<TStreamState>> streams_;  // per output run row, made on first use
 };

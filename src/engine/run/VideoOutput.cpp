@@ -12,7 +12,7 @@
 namespace qv {
 
 TVideoOut::TVideoOut(TCustomFFmpeg& job, const TPendingOptions& options,
-                     const SwsContext* scalerHolder, TRunTables& tables, TMuxer& muxer,
+                     const SwsContext* scalerHolder, const TRunTables& tables, TMuxer& muxer,
                      TRunProgress& progress)
     : job_(job),
       p_(options),
@@ -26,7 +26,7 @@ void TVideoOut::Flush(TOutputRun& o) {
   muxer_.SendFrame(o, nullptr);
 }
 
-void TVideoOut::Picture(TOutputRun& o, TInputRun& in, AVFrame* picture) {
+void TVideoOut::Picture(TOutputRun& o, const TInputRun& in, AVFrame* picture) {
   TVideoStreamChain& chain = o.Out->Video;
   if (picture == nullptr) {
     // The end of the stream: what the filter graph still holds.
@@ -67,7 +67,7 @@ std::int64_t TVideoOut::FilteredTime(const TOutputRun& o, const TInputRun& in,
   return filtered->pts + (syncPts - in.In->Pts);
 }
 
-void TVideoOut::Output(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled,
+void TVideoOut::Output(TOutputRun& o, const TInputRun& in, AVFrame* picture, bool scaled,
                        std::int64_t pts) {
   AVCodecContext* enc = o.Encoder;
   TOutputStream& out = *o.Out;

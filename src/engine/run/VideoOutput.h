@@ -20,24 +20,24 @@ class TVideoOut {
  public:
   // scalerHolder: the generic scaler options, or null.
   TVideoOut(TCustomFFmpeg& job, const TPendingOptions& options, const SwsContext* scalerHolder,
-            TRunTables& tables, TMuxer& muxer, TRunProgress& progress);
+            const TRunTables& tables, TMuxer& muxer, TRunProgress& progress);
 
   // One decoded picture of input in for output stream o. Picture null: the end of the stream
   // (what the filter graph still holds).
-  void Picture(TOutputRun& o, TInputRun& in, AVFrame* picture);
+  void Picture(TOutputRun& o, const TInputRun& in, AVFrame* picture);
   // The end of the stream: the filter graph's rest, then the encoder's.
   void Flush(TOutputRun& o);
 
  private:
   // Pts: the picture's time in microseconds, which drives the duplicate and drop rules.
-  void Output(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled, std::int64_t pts);
+  void Output(TOutputRun& o, const TInputRun& in, AVFrame* picture, bool scaled, std::int64_t pts);
   std::int64_t FilteredTime(const TOutputRun& o, const TInputRun& in,
                             const AVFrame* filtered) const;
 
   TCustomFFmpeg& job_;
   const TPendingOptions& p_;
   const SwsContext* scalerHolder_;
-  TRunTables& tables_;
+  const TRunTables& tables_;
   TMuxer& muxer_;
   TRunProgress& progress_;
   // Per output run row: the encoder's picture, a reference to the frame chain's result.
