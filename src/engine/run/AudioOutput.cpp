@@ -1,10 +1,13 @@
 // Audio output: resampling and sample-format conversion (libswresample), the sync rules
 // (silence, dropping, drift compensation), the sample FIFO and encoding in whole frames.
+#include "AudioOutput.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "Transcoder.h"
+#include "engine/job/FFmpegException.h"
+#include "engine/options/PendingOptions.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
@@ -17,23 +20,8 @@ int TruncInt(double v) {
   return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 
-}  // namespace
-
-// The audio path of one output stream: resampler, FIFO and the frames they fill.
-struct TAudioOutState {
-  SwrContextPtr Resampler;
-  AudioFifoPtr Fifo;
-  FramePtr AudioFrame;                      // one encoder frame, reused
-  std::int64_t NextAudioPts = 0;            // never lets the encoder's timestamps go back
-  FramePtr Converted;                       // resampler output before the FIFO, reused
-  std::vector<const std::uint8_t*> Planes;  // input planes past dropped samples
-  int InFormat = -1, InRate = 0;            // what the resampler was made for
-  AVChannelLayout InLayout{};
-  ~TAudioOutState() { lib::av_channel_layout_uninit(&InLayout); }
-};
-void TAudioOutStateFree::operator()(TAudioOutState* state) const { delete state; }
-
-AVFrame* TTranscoder::Scratch(FramePtr& frame, const AVCodecContext* enc, int samples) {
+// A reused frame of the encoder's format holding at least the given samples.
+AVFrame* Scratch(FramePtr& frame, const AVCodecContext* enc, int samples) {
   if (frame && frame->nb_samples >= samples) return frame.get();
   FramePtr fresh(lib::av_frame_alloc());
   if (!fresh) throw FFmpegException("Out of memory in do_audio_out");
@@ -47,8 +35,34 @@ AVFrame* TTranscoder::Scratch(FramePtr& frame, const AVCodecContext* enc, int sa
   return frame.get();
 }
 
-void TTranscoder::MakeResampler(TOutputRun& o, const AVFrame* frame) {
-  TAudioOutState& a = *o.Audio;
+}  // namespace
+
+// The audio path of one output stream: resampler, FIFO and the frames they fill.
+struct TAudioOut::TStreamState {
+  SwrContextPtr Resampler;
+  AudioFifoPtr Fifo;
+  FramePtr AudioFrame;                      // one encoder frame, reused
+  std::int64_t NextAudioPts = 0;            // never lets the encoder's timestamps go back
+  FramePtr Converted;                       // resampler output before the FIFO, reused
+  std::vector<const std::uint8_t*> Planes;  // input planes past dropped samples
+  int InFormat = -1, InRate = 0;            // what the resampler was made for
+  AVChannelLayout InLayout{};
+  ~TStreamState() { lib::av_channel_layout_uninit(&InLayout); }
+};
+
+TAudioOut::TAudioOut(TCustomFFmpeg& job, const TPendingOptions& options, const TRunTables& tables,
+                     TMuxer& muxer)
+    : job_(job), p_(options), tables_(tables), muxer_(muxer) {}
+TAudioOut::~TAudioOut() = default;
+
+TAudioOut::TStreamState& TAudioOut::State(const TOutputRun& o) {
+  if (streams_.size() < tables_.Outputs.size()) streams_.resize(tables_.Outputs.size());
+  std::unique_ptr<TStreamState>& state = streams_[o.Index];
+  if (!state) state = std::make_unique<TStreamState>();
+  return *state;
+}
+
+void TAudioOut::MakeResampler(TOutputRun& o, TStreamState& a, const AVFrame* frame) {
   const AVCodecContext* enc = o.Encoder;
   const auto format = static_cast<AVSampleFormat>(frame->format);
   // The old s16 intermediate format of resampling is gone: libswresample converts directly.
@@ -88,8 +102,7 @@ void TTranscoder::MakeResampler(TOutputRun& o, const AVFrame* frame) {
   }
 }
 
-void TTranscoder::WriteSilence(TOutputRun& o, std::int64_t samples) {
-  TAudioOutState& a = *o.Audio;
+void TAudioOut::WriteSilence(TOutputRun& o, TStreamState& a, std::int64_t samples) {
   // A long gap is filled and encoded piece by piece, so that it never sits in memory whole.
   constexpr int kPiece = 65536;
   const AVCodecContext* enc = o.Encoder;
@@ -102,12 +115,11 @@ void TTranscoder::WriteSilence(TOutputRun& o, std::int64_t samples) {
                                  n) < n)
       throw FFmpegException("av_fifo_realloc2() failed");
     samples -= n;
-    if (samples > 0) EncodeFifo(o, false);
+    if (samples > 0) EncodeFifo(o, a, false);
   }
 }
 
-void TTranscoder::Resample(TOutputRun& o, const AVFrame* frame, int skip) {
-  TAudioOutState& a = *o.Audio;
+void TAudioOut::Resample(TOutputRun& o, TStreamState& a, const AVFrame* frame, int skip) {
   const AVCodecContext* enc = o.Encoder;
   const std::uint8_t* const* input = nullptr;
   int count = 0;
@@ -138,18 +150,17 @@ void TTranscoder::Resample(TOutputRun& o, const AVFrame* frame, int skip) {
     throw FFmpegException("av_fifo_realloc2() failed");
 }
 
-void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) {
-  if (!o.Audio) o.Audio.reset(new TAudioOutState);
-  TAudioOutState& a = *o.Audio;
+void TAudioOut::Output(TOutputRun& o, AVFrame* frame) {
+  TStreamState& a = State(o);
   AVCodecContext* enc = o.Encoder;
   TOutputStream& out = *o.Out;
   // libswresample does resampling, layout and format in one.
   if (!a.Resampler || a.InFormat != frame->format || a.InRate != frame->sample_rate ||
       lib::av_channel_layout_compare(&a.InLayout, &frame->ch_layout) != 0)
-    MakeResampler(o, frame);
+    MakeResampler(o, a, frame);
 
   // Sync: drop or pad samples where the stream's position and the input's clock part.
-  TInputStream& sync = *inputs_[o.SyncSource].In;
+  TInputStream& sync = *tables_.Inputs[o.SyncSource].In;
   const int rate = enc->sample_rate;
   const std::int64_t buffered =
       lib::av_audio_fifo_size(a.Fifo.get()) + lib::swr_get_delay(a.Resampler.get(), rate);
@@ -169,7 +180,7 @@ void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) 
           if (p_.Verbose > 2)
             GetLogger().Log(&job_, llVerbose, "adding %d audio samples of silence",
                             TruncInt(delta));
-          WriteSilence(o, static_cast<std::int64_t>(delta));
+          WriteSilence(o, a, static_cast<std::int64_t>(delta));
         }
         sync.IsStart = false;
         if (skip >= frame->nb_samples) return;
@@ -197,13 +208,12 @@ void TTranscoder::AudioOutput(TOutputRun& o, TInputRun& /*in*/, AVFrame* frame) 
     }
   }
   // Into the FIFO through the resampler,
-  Resample(o, frame, skip);
+  Resample(o, a, frame, skip);
   // then out of it in encoder frames.
-  EncodeFifo(o, false);
+  EncodeFifo(o, a, false);
 }
 
-void TTranscoder::EncodeFifo(TOutputRun& o, bool flush) {
-  TAudioOutState& a = *o.Audio;
+void TAudioOut::EncodeFifo(TOutputRun& o, TStreamState& a, bool flush) {
   AVCodecContext* enc = o.Encoder;
   TOutputStream& out = *o.Out;
   const bool anySize =
@@ -233,29 +243,21 @@ void TTranscoder::EncodeFifo(TOutputRun& o, bool flush) {
     // The encoder needs rising timestamps even when the sync position steps back a little.
     const std::int64_t pts = std::max(out.SyncPosition, a.NextAudioPts);
     f->pts = pts;
-    SendFrame(o, f);
+    muxer_.SendFrame(o, f);
     out.SyncPosition = pts + n;
     a.NextAudioPts = pts + n;
     ++out.FrameNumber;
   }
 }
 
-void TTranscoder::FlushEncoder(TOutputRun& o) {
-  switch (o.Encoder->codec_type) {
-    case AVMEDIA_TYPE_AUDIO:
-      if (o.Audio && o.Audio->Resampler) {
-        Resample(o, nullptr, 0);
-        EncodeFifo(o, true);
-      }
-      SendFrame(o, nullptr);
-      break;
-    case AVMEDIA_TYPE_VIDEO:
-      VideoStream(o, inputs_[o.Source], nullptr);
-      SendFrame(o, nullptr);
-      break;
-    default:
-      break;
+void TAudioOut::Flush(TOutputRun& o) {
+  if (o.Index < static_cast<int>(streams_.size()) && streams_[o.Index] &&
+      streams_[o.Index]->Resampler) {
+    TStreamState& a = *streams_[o.Index];
+    Resample(o, a, nullptr, 0);
+    EncodeFifo(o, a, true);
   }
+  muxer_.SendFrame(o, nullptr);
 }
 
 }  // namespace qv

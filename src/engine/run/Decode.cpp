@@ -1,18 +1,20 @@
 // Packet processing: decoding (or the end of input), the audio volume, rate emulation, the
-// start-time gate, handing frames to the outputs, and stream copy.
+// start-time gate, handing frames and subtitles to the outputs, and stream copy.
+#include "Decode.h"
+
 #include <algorithm>
 
-#include "Transcoder.h"
+#include "engine/job/CustomFFmpeg.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
 
 // Other sample formats pass through 16 bits so that the volume works on every decoder.
-struct TVolumeState {
+struct TDecodeStage::TVolume {
   SwrContextPtr Converter;
   FramePtr Frame, View;  // the reused 16-bit buffer, and its filled part
 };
-void TVolumeStateFree::operator()(TVolumeState* state) const { delete state; }
+
 namespace {
 
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
@@ -37,7 +39,27 @@ void ScaleSamples(AVFrame* frame, int volume, int planes, int perPlane) {
 
 }  // namespace
 
-int TTranscoder::ProcessPacket(TInputRun& in, int inputIndex, AVPacket* packet) {
+TDecodeStage::TDecodeStage(TCustomFFmpeg& job, const TPendingOptions& options, TRunTables& tables,
+                           TRunOutcome& outcome, TRunProgress& progress, TOutputs outputs)
+    : job_(job),
+      p_(options),
+      tables_(tables),
+      outcome_(outcome),
+      progress_(progress),
+      outputs_(outputs) {}
+TDecodeStage::~TDecodeStage() = default;
+
+void TDecodeStage::Start() {
+  decoded_.reset(lib::av_frame_alloc());
+  copied_.reset(lib::av_packet_alloc());
+  if (!decoded_ || !copied_) throw FFmpegException("Out of memory");
+  volumes_.clear();
+  volumes_.resize(tables_.Inputs.size());
+  multipleFramesWarned_.assign(tables_.Inputs.size(), false);
+  copySeenFrame_.assign(tables_.Outputs.size(), false);
+}
+
+int TDecodeStage::ProcessPacket(TInputRun& in, int inputIndex, AVPacket* packet) {
   TInputStream& s = *in.In;
   const AVStream* st = s.Stream;
   // The stream's clock from the packet's decoding time.
@@ -87,7 +109,7 @@ int TTranscoder::ProcessPacket(TInputRun& in, int inputIndex, AVPacket* packet) 
   }
 }
 
-int TTranscoder::ReceiveFrames(TInputRun& in, int inputIndex, bool draining) {
+int TDecodeStage::ReceiveFrames(TInputRun& in, int inputIndex, bool draining) {
   AVFrame* frame = decoded_.get();
   int frames = 0;
   for (;;) {
@@ -97,12 +119,12 @@ int TTranscoder::ReceiveFrames(TInputRun& in, int inputIndex, bool draining) {
     if ((frame->flags & AV_FRAME_FLAG_CORRUPT) != 0 ||
         (frame->decode_error_flags &
          (FF_DECODE_ERROR_INVALID_BITSTREAM | FF_DECODE_ERROR_CONCEALMENT_ACTIVE)) != 0)
-      ++inputDamage_[in.In->FileIndex];
+      outcome_.NoteDamage(in.In->FileIndex);
     if (++frames > 1 && !draining &&
-        ((!in.MultipleFramesWarned && p_.Verbose > 0) || p_.Verbose > 1)) {
+        ((!multipleFramesWarned_[inputIndex] && p_.Verbose > 0) || p_.Verbose > 1)) {
       GetLogger().Log(&job_, llError, "Multiple frames in a packet from stream %d",
                       in.In->StreamIndex);
-      in.MultipleFramesWarned = true;
+      multipleFramesWarned_[inputIndex] = true;
     }
     struct TUnref {
       AVFrame* f;
@@ -112,7 +134,7 @@ int TTranscoder::ReceiveFrames(TInputRun& in, int inputIndex, bool draining) {
   }
 }
 
-void TTranscoder::HandleFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
+void TDecodeStage::HandleFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
   TInputStream& s = *in.In;
   const AVStream* st = s.Stream;
   // The decoder's own timestamp when it has one: with frame threading and reordering the
@@ -132,7 +154,7 @@ void TTranscoder::HandleFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
       s.NextPts =
           s.Pts + static_cast<std::int64_t>(frame->nb_samples) * 1000000 / frame->sample_rate;
     // Sound gets the volume.
-    picture = ApplyVolume(in, frame);
+    picture = ApplyVolume(inputIndex, frame);
   }
   // Real-time pacing, then frames before the start time are dropped.
   RateEmulation(in);
@@ -140,16 +162,35 @@ void TTranscoder::HandleFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
   PassFrame(in, inputIndex, picture);
 }
 
-void TTranscoder::PassFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
+int TDecodeStage::DecodeSubtitle(TInputRun& in, int inputIndex, const AVPacket* packet) {
+  AVSubtitle subtitle{};
+  int got = 0;
+  const int r =
+      lib::avcodec_decode_subtitle2(in.Decoder, &subtitle, &got, const_cast<AVPacket*>(packet));
+  if (r < 0) return -1;
+  if (got == 0) return 0;
+  SubtitleContentsPtr owner(&subtitle);
+  in.In->Pts = packet->pts != AV_NOPTS_VALUE
+                   ? lib::av_rescale_q(packet->pts, in.In->Stream->time_base, kMicroseconds)
+                   : in.In->Pts;
+  if (subtitle.pts == AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE) subtitle.pts = in.In->Pts;
+  RateEmulation(in);
+  if (p_.StartTime != 0 && in.In->Pts < p_.StartTime) return 0;
+  for (TOutputRun& o : tables_.Outputs)
+    if (o.Source == inputIndex && o.Out->EncodingNeeded) outputs_.Subtitle.Output(o, &subtitle);
+  return 0;
+}
+
+void TDecodeStage::PassFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
   // Every output stream encoding from this input.
-  for (TOutputRun& o : outputs_) {
+  for (TOutputRun& o : tables_.Outputs) {
     if (o.Source != inputIndex || !o.Out->EncodingNeeded) continue;
     switch (o.Encoder->codec_type) {
       case AVMEDIA_TYPE_AUDIO:
-        AudioOutput(o, in, frame);
+        outputs_.Audio.Output(o, frame);
         break;
       case AVMEDIA_TYPE_VIDEO:
-        VideoStream(o, in, frame);
+        outputs_.Video.Picture(o, in, frame);
         break;
       default:
         throw FFmpegException("invalid codec_type");
@@ -157,7 +198,7 @@ void TTranscoder::PassFrame(TInputRun& in, int inputIndex, AVFrame* frame) {
   }
 }
 
-AVFrame* TTranscoder::ApplyVolume(TInputRun& in, AVFrame* frame) {
+AVFrame* TDecodeStage::ApplyVolume(int inputIndex, AVFrame* frame) {
   if (p_.AudioVolume == 256) return frame;
   const int channels = frame->ch_layout.nb_channels;
   const auto format = static_cast<AVSampleFormat>(frame->format);
@@ -169,8 +210,9 @@ AVFrame* TTranscoder::ApplyVolume(TInputRun& in, AVFrame* frame) {
     return frame;
   }
   // Other formats go to 16 bits first, so that the volume means the same on every decoder.
-  if (!in.Volume) in.Volume.reset(new TVolumeState);
-  TVolumeState& v = *in.Volume;
+  std::unique_ptr<TVolume>& volume = volumes_[inputIndex];
+  if (!volume) volume = std::make_unique<TVolume>();
+  TVolume& v = *volume;
   if (!v.Converter) {
     SwrContext* swr = nullptr;
     if (lib::swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate,
@@ -212,23 +254,27 @@ AVFrame* TTranscoder::ApplyVolume(TInputRun& in, AVFrame* frame) {
   return view;
 }
 
-void TTranscoder::RateEmulation(const TInputRun& in) const {
+void TDecodeStage::RateEmulation(const TInputRun& in) const {
   if (!p_.RateEmulation) return;
   const std::int64_t wait = in.In->Pts - (lib::av_gettime() - in.In->Start);
   if (wait > 1000) lib::av_usleep(static_cast<unsigned>(wait));
 }
 
-void TTranscoder::CopyPacket(TInputRun& in, int inputIndex, const AVPacket* packet) {
+void TDecodeStage::CopyPacket(TInputRun& in, int inputIndex, const AVPacket* packet) {
   const AVStream* ist = in.In->Stream;
   const std::int64_t start = lib::av_rescale_q(p_.StartTime, kMicroseconds, ist->time_base);
-  for (TOutputRun& o : outputs_) {
+  for (TOutputRun& o : tables_.Outputs) {
     if (o.Source != inputIndex || o.Out->EncodingNeeded) continue;
     const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-    if (!o.CopySeenFrame && !key && p_.CopyInitialNonKeyFrames == 0) continue;
+    if (!copySeenFrame_[o.Index] && !key && p_.CopyInitialNonKeyFrames == 0) continue;
     const bool video = ist->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-    (video ? videoBytes_ : audioBytes_) += packet->size;
-    if (video) ++o.Out->SyncPosition;
-    AVPacket* out = outPacket_.get();
+    if (video) {
+      progress_.AddVideoBytes(packet->size);
+      ++o.Out->SyncPosition;
+    } else {
+      progress_.AddAudioBytes(packet->size);
+    }
+    AVPacket* out = copied_.get();
     if (lib::av_packet_ref(out, packet) < 0) throw FFmpegException("Out of memory");
     // The packet stays in the input's time base until the muxer; the parser-based header
     // rewriting of the old library is gone (the dump_extra bitstream filter does it now).
@@ -242,8 +288,8 @@ void TTranscoder::CopyPacket(TInputRun& in, int inputIndex, const AVPacket* pack
         std::max(out->dts, out->pts == AV_NOPTS_VALUE ? out->dts : out->pts) + out->duration;
     o.CopyEnd = std::max(o.CopyEnd, end * av_q2d(ist->time_base));
     ++o.Out->FrameNumber;
-    o.CopySeenFrame = true;
-    WritePacket(o, out);
+    copySeenFrame_[o.Index] = true;
+    outputs_.Muxer.WritePacket(o, out);
   }
 }
 

@@ -1,6 +1,7 @@
 // The run outline and one iteration of the transcoding loop: choosing the input, reading a
 // packet, timestamps, the join-mode segment switch, draining and the trailers.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,6 +16,20 @@ void TCustomFFmpeg::TranscodeLoop() {
   finished_ = run.Run();
 }
 
+TTranscoder::TTranscoder(TCustomFFmpeg& job, TRunPlan plan)
+    : job_(job),
+      plan_(std::move(plan)),
+      p_(plan_.Options),
+      setup_(job_, plan_, tables_),
+      progress_(job_, plan_, tables_),
+      outcome_(plan_, tables_),
+      muxer_(job_, p_, progress_),
+      audio_(job_, p_, tables_, muxer_),
+      video_(job_, p_, plan_.ScalerHolder, tables_, muxer_, progress_),
+      subtitle_(job_, p_, muxer_),
+      decode_(job_, p_, tables_, outcome_, progress_, {muxer_, audio_, video_, subtitle_}) {}
+TTranscoder::~TTranscoder() = default;
+
 bool TTranscoder::Run() {
   // Run-start setup.
   // The total is what will be written: from the output's start time on (a total that came
@@ -22,43 +37,36 @@ bool TTranscoder::Run() {
   if (p_.StartTime > 0 && plan_.TotalDuration > 0 && plan_.TotalDuration != p_.RecordingTime)
     plan_.TotalDuration = std::max<std::int64_t>(plan_.TotalDuration - p_.StartTime, 0);
   plan_.EnterStage(rsSetup);
-  SetUpTables();
-  PairStreams();
-  for (TOutputRun& o : outputs_) SetUpStream(o);
-  OpenEncoders();
-  OpenDecoders();
-  InitialTimestamps();
-  MapMetadata();
-  CopyChapters();
-  for (TOutputRun& o : outputs_) {
-    o.PacketTimeBase =
-        o.Out->EncodingNeeded ? o.Encoder->time_base : inputs_[o.Source].In->Stream->time_base;
-    SetUpBitstreamFilters(o);
-  }
+  setup_.SetUpStreams();
+  setup_.OpenCodecs();
+  progress_.AddHeaderBytes(setup_.HeaderBytes());
+  setup_.InitialTimestamps();
+  setup_.MapMetadata();
+  setup_.CopyChapters();
+  for (TOutputRun& o : tables_.Outputs)
+    o.PacketTimeBase = o.Out->EncodingNeeded ? o.Encoder->time_base
+                                             : tables_.Inputs[o.Source].In->Stream->time_base;
+  muxer_.SetUp(tables_.Outputs);
   // The files are created only now that everything before could be set up.
   const int files = plan_.JoinMode ? 1 : plan_.OutputCount;
   for (int f = 0; f < files; ++f)
     if (const std::string why = plan_.OpenOutput(f); !why.empty()) throw FFmpegException(why);
   job_.PausePoint();
-  WriteHeaders();
-  ListStreams();
+  setup_.WriteHeaders();
+  setup_.ListStreams();
 
   packet_.reset(lib::av_packet_alloc());
-  outPacket_.reset(lib::av_packet_alloc());
-  decoded_.reset(lib::av_frame_alloc());
-  if (!packet_ || !outPacket_ || !decoded_) throw FFmpegException("Out of memory");
+  if (!packet_) throw FFmpegException("Out of memory");
+  decode_.Start();
   firstInputOf_.assign(plan_.InputCount, -1);
-  for (std::size_t i = inputs_.size(); i-- > 0;)
-    firstInputOf_[inputs_[i].In->FileIndex] = static_cast<int>(i);
+  for (std::size_t i = tables_.Inputs.size(); i-- > 0;)
+    firstInputOf_[tables_.Inputs[i].In->FileIndex] = static_cast<int>(i);
 
-  timerStart_ = lib::av_gettime();
-  lastReport_ = timerStart_;
+  progress_.Start();
   noPacket_.assign(plan_.InputCount, false);
   noPacketCount_ = 0;
   segment_ = 0;
-  inputReadError_.assign(plan_.InputCount, 0);
-  inputDamage_.assign(plan_.InputCount, 0);
-  inputReach_.assign(plan_.InputCount, INT64_MIN);
+  drained_.assign(tables_.Inputs.size(), false);
 
   // Between packets: the run's pause point (a paused run waits here holding no lock).
   plan_.EnterStage(rsLoop);
@@ -70,14 +78,14 @@ bool TTranscoder::Run() {
   plan_.EnterStage(rsTrailer);
   WriteTrailers();
   plan_.EnterStage(rsEnded);
-  Report(-1, true);
-  if (!job_.StopRequested()) CheckOutcome();
+  progress_.Report(-1, true);
+  if (!job_.StopRequested()) outcome_.Check();
   return !job_.StopRequested();
 }
 
 int TTranscoder::ChooseInput() {
   if (plan_.JoinMode) {
-    for (const TOutputRun& o : outputs_) {
+    for (const TOutputRun& o : tables_.Outputs) {
       const int kind = o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO   ? fkVideo
                        : o.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? fkAudio
                                                                               : fkSubtitle;
@@ -86,19 +94,19 @@ int TTranscoder::ChooseInput() {
     return segment_;
   }
   // A job of single pictures ends once each has its picture.
-  if (std::all_of(outputs_.begin(), outputs_.end(), [](const TOutputRun& o) {
+  if (std::all_of(tables_.Outputs.begin(), tables_.Outputs.end(), [](const TOutputRun& o) {
         return o.Out->SinglePicture && o.Out->FrameNumber >= 1;
       }))
     return -1;
   double ipstMin = 1e100, optsMin = 1e100;
   int file = -1;
-  for (const TOutputRun& o : outputs_) {
-    const TInputRun& in = inputs_[o.Source];
+  for (const TOutputRun& o : tables_.Outputs) {
+    const TInputRun& in = tables_.Inputs[o.Source];
     const int f = in.In->FileIndex;
     if (in.In->PastRecordingTime || noPacket_[f]) continue;
-    const double opts = Position(o);
+    const double opts = tables_.Position(o);
     const double ipts = static_cast<double>(in.In->Pts);
-    if (!inputEnded_[f]) {
+    if (!outcome_.Ended(f)) {
       if (ipts < ipstMin) {
         ipstMin = ipts;
         if (p_.InputSync) file = f;
@@ -144,8 +152,7 @@ bool TTranscoder::Iteration() {
     return true;
   }
   if (r < 0) {
-    inputEnded_[file] = true;
-    if (r != AVERROR_EOF) inputReadError_[file] = r;
+    outcome_.NoteEnd(file, r);
     if (p_.Shortest && !plan_.JoinMode) return false;
     if (plan_.JoinMode) return SwitchSegment(file);
     return true;
@@ -168,13 +175,14 @@ bool TTranscoder::Iteration() {
     return true;
   const int index = first + pkt->stream_index;
   // A stream the demuxer found only while reading has no entry.
-  if (index >= static_cast<int>(inputs_.size()) || inputs_[index].In->FileIndex != file ||
-      inputs_[index].In->StreamIndex != pkt->stream_index)
+  if (index >= static_cast<int>(tables_.Inputs.size()) ||
+      tables_.Inputs[index].In->FileIndex != file ||
+      tables_.Inputs[index].In->StreamIndex != pkt->stream_index)
     return true;
-  TInputRun& in = inputs_[index];
+  TInputRun& in = tables_.Inputs[index];
   if (in.In->Unused) return true;
   AVStream* st = in.In->Stream;
-  NotePacketRead(file, pkt, st);
+  outcome_.NotePacketRead(file, pkt, st);
 
   // The input's timestamp offset and scale.
   const std::int64_t offset =
@@ -213,30 +221,26 @@ bool TTranscoder::Iteration() {
     return true;
   }
   // Decode it, or copy it.
-  if (ProcessPacket(in, index, pkt) < 0) {
+  if (decode_.ProcessPacket(in, index, pkt) < 0) {
     const std::string text = Format("Error while decoding stream #%d.%d (%s)", file,
-                                    pkt->stream_index, TypeName(st->codecpar->codec_type));
-    ++inputDamage_[file];
+                                    pkt->stream_index, MediaTypeName(st->codecpar->codec_type));
+    outcome_.NoteDamage(file);
     if (p_.ExitOnError) throw FFmpegException(text);
     if (p_.Verbose >= 0) GetLogger().Log(&job_, llVerbose, "%s", text.c_str());
   }
   // Progress now and then.
-  const std::int64_t now = lib::av_gettime();
-  if (now - lastReport_ > job_.ProgressInterval) {
-    lastReport_ = now;
-    Report(file, false);
-  }
+  progress_.ReportWhenDue(file);
   return true;
 }
 
 bool TTranscoder::SwitchSegment(int file) {
   // The decoders of this segment give what they still hold.
-  for (std::size_t i = 0; i < inputs_.size(); ++i) {
-    TInputRun& in = inputs_[i];
-    if (in.In->FileIndex != file || !in.In->DecodingNeeded || in.Drained) continue;
-    ProcessPacket(in, static_cast<int>(i), nullptr);
+  for (std::size_t i = 0; i < tables_.Inputs.size(); ++i) {
+    TInputRun& in = tables_.Inputs[i];
+    if (in.In->FileIndex != file || !in.In->DecodingNeeded || drained_[i]) continue;
+    decode_.ProcessPacket(in, static_cast<int>(i), nullptr);
     lib::avcodec_flush_buffers(in.Decoder);
-    in.Drained = true;
+    drained_[i] = true;
   }
   // The encoders go on across segments: a drained encoder of this library cannot be
   // flushed or reopened without starting a new stream in the middle of the file, so the
@@ -245,29 +249,36 @@ bool TTranscoder::SwitchSegment(int file) {
   if (file >= plan_.InputCount - 1) return false;
   // The next segment starts where the outputs stand.
   double latest = 0.0;
-  for (const TOutputRun& o : outputs_) latest = std::max(latest, Position(o));
+  for (const TOutputRun& o : tables_.Outputs) latest = std::max(latest, tables_.Position(o));
   plan_.InputTsOffset[file + 1] += std::llround(latest * 1000000.0);
   segment_ = file + 1;
-  const std::size_t n = outputs_.size();
+  const std::size_t n = tables_.Outputs.size();
   for (std::size_t i = 0; i < n; ++i) {
-    outputs_[i].Source = outputs_[i].Out->Source = joinSources_[segment_ * n + i][0];
-    outputs_[i].SyncSource = outputs_[i].Out->SyncSource = joinSources_[segment_ * n + i][1];
+    TOutputRun& o = tables_.Outputs[i];
+    const std::array<int, 2>& sources = tables_.JoinSources[segment_ * n + i];
+    o.Source = o.Out->Source = sources[0];
+    o.SyncSource = o.Out->SyncSource = sources[1];
   }
   return true;
 }
 
 void TTranscoder::DrainAll() {
-  for (std::size_t i = 0; i < inputs_.size(); ++i) {
-    TInputRun& in = inputs_[i];
-    if (!in.In->DecodingNeeded || in.Drained) continue;
-    if (ProcessPacket(in, static_cast<int>(i), nullptr) < 0 && p_.Verbose >= 0)
+  for (std::size_t i = 0; i < tables_.Inputs.size(); ++i) {
+    TInputRun& in = tables_.Inputs[i];
+    if (!in.In->DecodingNeeded || drained_[i]) continue;
+    if (decode_.ProcessPacket(in, static_cast<int>(i), nullptr) < 0 && p_.Verbose >= 0)
       GetLogger().Log(&job_, llVerbose, "Error while decoding stream #%d.%d (%s)", in.In->FileIndex,
-                      in.In->StreamIndex, TypeName(in.In->Stream->codecpar->codec_type));
-    in.Drained = true;
+                      in.In->StreamIndex, MediaTypeName(in.In->Stream->codecpar->codec_type));
+    drained_[i] = true;
   }
-  for (TOutputRun& o : outputs_)
-    if (o.Out->EncodingNeeded) FlushEncoder(o);
-  for (TOutputRun& o : outputs_) DrainFilters(o);
+  for (TOutputRun& o : tables_.Outputs) {
+    if (!o.Out->EncodingNeeded) continue;
+    if (o.Encoder->codec_type == AVMEDIA_TYPE_AUDIO)
+      audio_.Flush(o);
+    else if (o.Encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+      video_.Flush(o);
+  }
+  for (TOutputRun& o : tables_.Outputs) muxer_.Drain(o);
 }
 
 void TTranscoder::WriteTrailers() {

@@ -1,8 +1,10 @@
 // From encoder to file: sending frames and taking packets (with their quality and picture
 // type), the bitstream filter chain, and interleaved writing.
+#include "Muxing.h"
+
 #include <cstring>
 
-#include "Transcoder.h"
+#include "engine/job/CustomFFmpeg.h"
 #include "runtime/FFmpegLogger.h"
 #include "runtime/OpenErrorText.h"
 
@@ -20,20 +22,23 @@ std::uint64_t ReadLe64(const std::uint8_t* p) {
 
 }  // namespace
 
-// The bitstream filters of one output stream.
-struct TPacketFilterState {
-  std::vector<BsfContextPtr> Filters;
-  std::vector<PacketPtr> FilterPackets;  // one per filter, reused
-};
-void TPacketFilterStateFree::operator()(TPacketFilterState* state) const { delete state; }
+TMuxer::TMuxer(TCustomFFmpeg& job, const TPendingOptions& options, TRunProgress& progress)
+    : job_(job), p_(options), progress_(progress), packet_(lib::av_packet_alloc()) {
+  if (!packet_) throw FFmpegException("Out of memory");
+}
 
-void TTranscoder::SetUpBitstreamFilters(TOutputRun& o) {
+void TMuxer::SetUp(std::vector<TOutputRun>& outputs) {
+  streams_.clear();
+  streams_.resize(outputs.size());
+  for (TOutputRun& o : outputs) SetUpFilters(o, streams_[o.Index]);
+}
+
+void TMuxer::SetUpFilters(TOutputRun& o, TStreamFilters& s) {
   const auto& chain = job_.BitstreamFilters(o.Slot, o.Out->StreamIndex);
   const AVCodecParameters* in = o.Stream->codecpar;
   AVRational tb =
       o.Encoder != nullptr && o.Out->EncodingNeeded ? o.Encoder->time_base : o.Stream->time_base;
-  o.PacketFilters.reset(new TPacketFilterState);
-  std::vector<BsfContextPtr>& filters = o.PacketFilters->Filters;
+  std::vector<BsfContextPtr>& filters = s.Filters;
   for (const AVBitStreamFilter* filter : chain) {
     AVBSFContext* raw = nullptr;
     if (lib::av_bsf_alloc(filter, &raw) < 0) throw FFmpegException("av_bsf_alloc failed");
@@ -57,7 +62,7 @@ void TTranscoder::SetUpBitstreamFilters(TOutputRun& o) {
   }
 }
 
-void TTranscoder::SendFrame(TOutputRun& o, const AVFrame* frame) {
+void TMuxer::SendFrame(TOutputRun& o, const AVFrame* frame) {
   const bool video = o.Encoder->codec_type == AVMEDIA_TYPE_VIDEO;
   for (;;) {
     const int r = frame != nullptr ? o.Coder->Send(frame) : o.Coder->Flush();
@@ -72,17 +77,17 @@ void TTranscoder::SendFrame(TOutputRun& o, const AVFrame* frame) {
   ReceivePackets(o);
 }
 
-void TTranscoder::ReceivePackets(TOutputRun& o) {
+void TMuxer::ReceivePackets(TOutputRun& o) {
   AVCodecContext* enc = o.Encoder;
   const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
-  AVPacket* pkt = outPacket_.get();
+  AVPacket* pkt = packet_.get();
   for (;;) {
     const int r = o.Coder->Receive(pkt);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
     if (r < 0) throw FFmpegException(video ? "Video encoding failed" : "Audio encoding failed");
     const int size = pkt->size;
     if (video) {
-      videoBytes_ += size;
+      progress_.AddVideoBytes(size);
       // The coded frame is gone: quality, picture type and errors come with the packet.
       std::size_t sideSize = 0;
       const std::uint8_t* side =
@@ -98,35 +103,36 @@ void TTranscoder::ReceivePackets(TOutputRun& o) {
       }
       if (pkt->duration == 0) pkt->duration = 1;
     } else {
-      audioBytes_ += size;
+      progress_.AddAudioBytes(size);
     }
     if (o.PassLog && enc->stats_out != nullptr) std::fputs(enc->stats_out, o.PassLog.get());
-    if (video) WriteVideoStats(o, size);
+    if (video) progress_.WriteVideoStats(o, size);
     WritePacket(o, pkt);
   }
 }
 
-void TTranscoder::WritePacket(TOutputRun& o, AVPacket* packet) {
-  if (o.PacketFilters->Filters.empty()) {
+void TMuxer::WritePacket(TOutputRun& o, AVPacket* packet) {
+  if (streams_[o.Index].Filters.empty()) {
     Mux(o, packet, o.PacketTimeBase);
     return;
   }
   FilterPacket(o, 0, packet);
 }
 
-void TTranscoder::FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packet) {
-  if (stage == o.PacketFilters->Filters.size()) {
-    Mux(o, packet, o.PacketFilters->Filters.back()->time_base_out);
+void TMuxer::FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packet) {
+  TStreamFilters& s = streams_[o.Index];
+  if (stage == s.Filters.size()) {
+    Mux(o, packet, s.Filters.back()->time_base_out);
     return;
   }
-  if (o.PacketFilters->FilterPackets.size() < o.PacketFilters->Filters.size()) {
-    o.PacketFilters->FilterPackets.clear();
-    for (std::size_t i = 0; i < o.PacketFilters->Filters.size(); ++i) {
-      o.PacketFilters->FilterPackets.emplace_back(lib::av_packet_alloc());
-      if (!o.PacketFilters->FilterPackets.back()) throw FFmpegException("Out of memory");
+  if (s.Packets.size() < s.Filters.size()) {
+    s.Packets.clear();
+    for (std::size_t i = 0; i < s.Filters.size(); ++i) {
+      s.Packets.emplace_back(lib::av_packet_alloc());
+      if (!s.Packets.back()) throw FFmpegException("Out of memory");
     }
   }
-  AVBSFContext* bsf = o.PacketFilters->Filters[stage].get();
+  AVBSFContext* bsf = s.Filters[stage].get();
   auto fail = [&](int r) {
     const char* codec = !o.Out->EncodingNeeded ? "copy" : o.Coder->Name();
     const std::string text = Format("%s failed for stream %d, codec %s: %s", bsf->filter->name,
@@ -140,14 +146,13 @@ void TTranscoder::FilterPacket(TOutputRun& o, std::size_t stage, AVPacket* packe
     if (r != AVERROR_EOF) fail(r);
     return;
   }
-  AVPacket* out = o.PacketFilters->FilterPackets[stage].get();
+  AVPacket* out = s.Packets[stage].get();
   while ((r = lib::av_bsf_receive_packet(bsf, out)) >= 0) FilterPacket(o, stage + 1, out);
   if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) fail(r);
-  if (packet == nullptr && stage + 1 < o.PacketFilters->Filters.size())
-    FilterPacket(o, stage + 1, nullptr);
+  if (packet == nullptr && stage + 1 < s.Filters.size()) FilterPacket(o, stage + 1, nullptr);
 }
 
-void TTranscoder::Mux(TOutputRun& o, AVPacket* packet, AVRational timeBase) {
+void TMuxer::Mux(TOutputRun& o, AVPacket* packet, AVRational timeBase) {
   if (packet == nullptr) return;
   packet->stream_index = o.Stream->index;
   lib::av_packet_rescale_ts(packet, timeBase, o.Stream->time_base);
@@ -158,8 +163,8 @@ void TTranscoder::Mux(TOutputRun& o, AVPacket* packet, AVRational timeBase) {
   ++o.Packets;
 }
 
-void TTranscoder::DrainFilters(TOutputRun& o) {
-  if (!o.PacketFilters->Filters.empty()) FilterPacket(o, 0, nullptr);
+void TMuxer::Drain(TOutputRun& o) {
+  if (!streams_[o.Index].Filters.empty()) FilterPacket(o, 0, nullptr);
 }
 
 }  // namespace qv

@@ -1,7 +1,9 @@
 // Progress reports, the video statistics file and the final byte counts.
+#include "Progress.h"
+
 #include <cmath>
 
-#include "Transcoder.h"
+#include "engine/setup/RunPlan.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
@@ -11,17 +13,23 @@ double Psnr(double d) { return -10.0 * std::log10(d); }
 
 }  // namespace
 
-double TTranscoder::Position(const TOutputRun& o) const {
-  if (!o.Out->EncodingNeeded) return o.CopyEnd;
-  const AVCodecContext* enc = o.Encoder;
-  if (enc->codec_type == AVMEDIA_TYPE_AUDIO)
-    return enc->sample_rate > 0 ? static_cast<double>(o.Out->SyncPosition) / enc->sample_rate : 0.0;
-  if (enc->codec_type == AVMEDIA_TYPE_VIDEO)
-    return static_cast<double>(o.Out->SyncPosition) * av_q2d(enc->time_base);
-  return static_cast<double>(inputs_[o.Source].In->Pts) / 1000000.0;
+TRunProgress::TRunProgress(TCustomFFmpeg& job, const TRunPlan& plan, const TRunTables& tables)
+    : job_(job), plan_(plan), p_(plan.Options), tables_(tables) {}
+
+void TRunProgress::Start() {
+  timerStart_ = lib::av_gettime();
+  lastReport_ = timerStart_;
 }
 
-std::int64_t TTranscoder::OutputSize() const {
+void TRunProgress::ReportWhenDue(int inputIndex) {
+  const std::int64_t now = lib::av_gettime();
+  if (now - lastReport_ > job_.ProgressInterval) {
+    lastReport_ = now;
+    Report(inputIndex, false);
+  }
+}
+
+std::int64_t TRunProgress::OutputSize() const {
   AVIOContext* pb = plan_.Slots[0].Context->pb;
   if (pb == nullptr) return 0;
   std::int64_t size = lib::avio_size(pb);
@@ -29,7 +37,7 @@ std::int64_t TTranscoder::OutputSize() const {
   return size < 0 ? 0 : size;
 }
 
-void TTranscoder::Report(int inputIndex, bool last) {
+void TRunProgress::Report(int inputIndex, bool last) {
   // The size written and the video figures.
   const std::int64_t size = OutputSize();
   int frameNumber = -1, fps = -1;
@@ -39,7 +47,7 @@ void TTranscoder::Report(int inputIndex, bool last) {
   text.reserve(1024);
   bool firstVideo = true;
   // The figures of each output stream.
-  for (const TOutputRun& o : outputs_) {
+  for (const TOutputRun& o : tables_.Outputs) {
     const bool encoding = o.Out->EncodingNeeded;
     const float q = encoding ? static_cast<float>(o.Stats.CodedQuality) / FF_QP2LAMBDA : -1.0f;
     // Cover art is no video: a job of sound with a cover reports no frames.
@@ -79,7 +87,7 @@ void TTranscoder::Report(int inputIndex, bool last) {
         firstVideo = false;
       }
     }
-    const double position = Position(o);
+    const double position = tables_.Position(o);
     if (position > 0 && position < t) t = position;
   }
   // No stream has written anything yet: the time is the smallest, not the starting value.
@@ -122,7 +130,7 @@ void TTranscoder::Report(int inputIndex, bool last) {
   }
 }
 
-void TTranscoder::WriteVideoStats(TOutputRun& o, int frameSize) {
+void TRunProgress::WriteVideoStats(const TOutputRun& o, int frameSize) {
   if (p_.VStatsFileName.empty() || frameSize <= 0 || !o.Out->EncodingNeeded) return;
   if (!vstats_) {
     vstats_.reset(std::fopen(p_.VStatsFileName.c_str(), "w"));

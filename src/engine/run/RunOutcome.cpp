@@ -1,9 +1,11 @@
 // What a run made, looked at once the trailers are written: an output stream that got no
 // packet means the run failed (nothing was encoded), and an input that ended early, on a read
 // error, with damaged packets or well short of its own duration, is a warning in the result.
+#include "RunOutcome.h"
+
 #include <algorithm>
 
-#include "Transcoder.h"
+#include "engine/setup/RunPlan.h"
 #include "runtime/OpenErrorText.h"
 #include "runtime/StringFormat.h"
 #include "runtime/UnicodeProtocol.h"
@@ -22,7 +24,16 @@ std::string Clock(std::int64_t us) {
 
 }  // namespace
 
-void TTranscoder::NotePacketRead(int file, const AVPacket* packet, const AVStream* st) {
+TRunOutcome::TRunOutcome(TRunPlan& plan, const TRunTables& tables)
+    : plan_(plan),
+      p_(plan.Options),
+      tables_(tables),
+      inputEnded_(plan.InputCount, false),
+      inputReadError_(plan.InputCount, 0),
+      inputDamage_(plan.InputCount, 0),
+      inputReach_(plan.InputCount, INT64_MIN) {}
+
+void TRunOutcome::NotePacketRead(int file, const AVPacket* packet, const AVStream* st) {
   std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
   if (ts == AV_NOPTS_VALUE) return;
   if (packet->duration > 0) ts += packet->duration;
@@ -30,7 +41,7 @@ void TTranscoder::NotePacketRead(int file, const AVPacket* packet, const AVStrea
       std::max(inputReach_[file], lib::av_rescale_q(ts, st->time_base, kMicroseconds));
 }
 
-void TTranscoder::CheckOutcome() {
+void TRunOutcome::Check() {
   // Inputs first: their warning explains an empty output too.
   std::string warning;
   for (int f = 0; f < plan_.InputCount; ++f) {
@@ -47,7 +58,7 @@ void TTranscoder::CheckOutcome() {
                ic->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
       // A file cut short still announces its whole length.
       bool pastRecording = false;
-      for (const TInputRun& in : inputs_)
+      for (const TInputRun& in : tables_.Inputs)
         pastRecording |= in.In->FileIndex == f && in.In->PastRecordingTime;
       const std::int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
       const std::int64_t missing = start + ic->duration - inputReach_[f];
@@ -61,21 +72,21 @@ void TTranscoder::CheckOutcome() {
   }
   if (!warning.empty()) plan_.Warn(warning);
 
-  for (const TOutputRun& o : outputs_) {
+  for (const TOutputRun& o : tables_.Outputs) {
     const AVMediaType type = o.Stream->codecpar->codec_type;
     // A subtitle stream may rightly stay empty over the converted range.
     if (o.Packets > 0 || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)) continue;
     const int slot = plan_.JoinMode ? 0 : o.Slot;
     bool anyPacket = false;
-    for (const TOutputRun& other : outputs_)
+    for (const TOutputRun& other : tables_.Outputs)
       anyPacket |= (plan_.JoinMode || other.Slot == slot) && other.Packets > 0;
     TOutputSlot& file = plan_.Slots[slot];
     // A file this run created and put nothing into is no use to anyone.
     if (!anyPacket && file.Created) file.RemoveAfterRun = true;
     std::string text =
         Format("Output file #%d is empty, nothing was encoded for stream #%d.%d (%s)", slot, slot,
-               o.Out->StreamIndex, TypeName(type));
-    const TInputRun& in = inputs_[o.Source];
+               o.Out->StreamIndex, MediaTypeName(type));
+    const TInputRun& in = tables_.Inputs[o.Source];
     const AVFormatContext* ic = plan_.Inputs[in.In->FileIndex];
     if (p_.RecordingTime <= 0)
       text += ": the duration is 0";

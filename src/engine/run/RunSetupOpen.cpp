@@ -5,15 +5,22 @@
 
 #include "CodecOpen.h"
 #include "Encoder.h"
-#include "Transcoder.h"
+#include "RunSetup.h"
+#include "engine/setup/RunPlan.h"
 #include "runtime/CodecLock.h"
 #include "runtime/FFmpegLogger.h"
 #include "runtime/OpenErrorText.h"
 
 namespace qv {
-void TTranscoder::OpenEncoders() {
+
+void TRunSetup::OpenCodecs() {
+  OpenEncoders();
+  OpenDecoders();
+}
+
+void TRunSetup::OpenEncoders() {
   // Encoders; in join mode the streams of every segment are the first segment's: one each.
-  for (TOutputRun& o : outputs_) {
+  for (TOutputRun& o : tables_.Outputs) {
     if (!o.Out->EncodingNeeded) continue;
     const AVMediaType type = o.Encoder->codec_type;
     o.Coder = MakeEncoder(*o.Out);
@@ -23,9 +30,9 @@ void TTranscoder::OpenEncoders() {
     target.File = o.Context;
     target.Stream = o.Out;
     target.Slot = o.Slot;
-    target.TypeName = TypeName(type);
+    target.TypeName = MediaTypeName(type);
     target.SourceDecoder = [this, &o]() -> const AVCodecContext* {
-      TInputRun& in = inputs_[o.Source];
+      TInputRun& in = tables_.Inputs[o.Source];
       if (in.Decoder == nullptr) OpenDecoder(in);
       return in.Decoder;
     };
@@ -38,7 +45,7 @@ void TTranscoder::OpenEncoders() {
     }
     // The job closes what it opened, also after a failure further on.
     job_.OpenEncoders.push_back(std::move(o.Out->Encoder));
-    extraBytes_ += o.Encoder->extradata_size;
+    headerBytes_ += o.Encoder->extradata_size;
     // The muxer learns the parameters only now that the encoder has made its headers.
     if (lib::avcodec_parameters_from_context(o.Stream->codecpar, o.Encoder) < 0)
       throw FFmpegException("avcodec_parameters_from_context failed");
@@ -50,30 +57,30 @@ void TTranscoder::OpenEncoders() {
   }
 }
 
-void TTranscoder::OpenDecoders() {
+void TRunSetup::OpenDecoders() {
   // Decoders.
-  for (TInputRun& in : inputs_)
+  for (TInputRun& in : tables_.Inputs)
     if (in.In->DecodingNeeded && in.Decoder == nullptr) OpenDecoder(in);
 }
 
-void TTranscoder::OpenDecoder(TInputRun& in) {
+void TRunSetup::OpenDecoder(TInputRun& in) {
   const AVMediaType type = in.In->Stream->codecpar->codec_type;
   const AVCodec* codec = in.In->Codec;
   if (codec == nullptr || !in.In->Decoder)
     throw FFmpegException(Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
                                  in.In->Stream->codecpar->codec_id, in.In->FileIndex,
-                                 in.In->StreamIndex, TypeName(type)));
+                                 in.In->StreamIndex, MediaTypeName(type)));
   if (in.In->Decoder->thread_count == 0) in.In->Decoder->thread_count = job_.CodecThreads;
   if (OpenCodec(in.In->Decoder.get(), codec, in.In->DecoderOptions) < 0)
     throw FFmpegException(Format("Error while opening decoder for input stream #%d.%d (%s)",
-                                 in.In->FileIndex, in.In->StreamIndex, TypeName(type)));
+                                 in.In->FileIndex, in.In->StreamIndex, MediaTypeName(type)));
   in.Decoder = in.In->Decoder.get();
   job_.OpenDecoders.push_back(std::move(in.In->Decoder));
 }
 
-void TTranscoder::InitialTimestamps() {
+void TRunSetup::InitialTimestamps() {
   // Each input stream's first timestamps.
-  for (TInputRun& in : inputs_) {
+  for (TInputRun& in : tables_.Inputs) {
     const AVStream* st = in.In->Stream;
     const AVRational rate = st->avg_frame_rate;
     in.In->Pts = rate.num != 0 && rate.den != 0
@@ -86,7 +93,7 @@ void TTranscoder::InitialTimestamps() {
   }
 }
 
-void TTranscoder::MapMetadata() {
+void TRunSetup::MapMetadata() {
   // Metadata maps; the libraries translate generic keys themselves.
   for (const TMetaDataMap& m : plan_.MetaDataMaps) {
     if (m.OutFile < 0 || m.OutFile >= plan_.OutputCount)
@@ -100,7 +107,7 @@ void TTranscoder::MapMetadata() {
   }
 }
 
-void TTranscoder::CopyChapters() {
+void TRunSetup::CopyChapters() {
   // Chapters of the inputs.
   const int outputs = plan_.JoinMode ? 1 : plan_.OutputCount;
   for (int i = 0; i < plan_.InputCount; ++i) {
@@ -135,7 +142,7 @@ void TTranscoder::CopyChapters() {
   }
 }
 
-void TTranscoder::WriteHeaders() {
+void TRunSetup::WriteHeaders() {
   // Headers.
   const int outputs = plan_.JoinMode ? 1 : plan_.OutputCount;
   bool allRtp = true;
@@ -166,7 +173,7 @@ void TTranscoder::WriteHeaders() {
   }
 }
 
-void TTranscoder::ListStreams() {
+void TRunSetup::ListStreams() {
   // The stream listing.
   const int outputs = plan_.JoinMode ? 1 : plan_.OutputCount;
   for (int f = 0; f < outputs; ++f) {
@@ -175,16 +182,16 @@ void TTranscoder::ListStreams() {
   }
   if (p_.Verbose < 0) return;
   GetLogger().Log(&job_, llVerbose, "Stream mapping:");
-  for (const TOutputRun& o : outputs_) {
+  for (const TOutputRun& o : tables_.Outputs) {
     if (o.Source < 0) continue;
-    const TInputStream& src = *inputs_[o.Source].In;
+    const TInputStream& src = *tables_.Inputs[o.Source].In;
     std::string line = Format("  Stream #%d.%d -> #%d.%d (%s)", plan_.JoinMode ? 0 : src.FileIndex,
                               src.StreamIndex, o.Slot, o.Out->StreamIndex,
-                              TypeName(o.Stream->codecpar->codec_type));
+                              MediaTypeName(o.Stream->codecpar->codec_type));
     if (o.SyncSource != o.Source) {
-      const TInputStream& sync = *inputs_[o.SyncSource].In;
+      const TInputStream& sync = *tables_.Inputs[o.SyncSource].In;
       line += Format(" [sync #%d.%d (%s)]", sync.FileIndex, sync.StreamIndex,
-                     TypeName(sync.Stream->codecpar->codec_type));
+                     MediaTypeName(sync.Stream->codecpar->codec_type));
     }
     GetLogger().Log(&job_, llVerbose, "%s", line.c_str());
   }

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "EncoderSize.h"
-#include "Transcoder.h"
+#include "RunSetup.h"
+#include "engine/setup/RunPlan.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
@@ -31,45 +32,38 @@ bool Fits(const TOutputRun& o, const TInputStream& in) {
 
 }  // namespace
 
-TTranscoder::TTranscoder(TCustomFFmpeg& job, TRunPlan plan)
-    : job_(job), plan_(std::move(plan)), p_(plan_.Options) {}
-TTranscoder::~TTranscoder() {
-  // The second-pass statistics are ours; the encoders read them only when they open.
-  for (TOutputRun& o : outputs_)
+TRunSetup::TRunSetup(TCustomFFmpeg& job, TRunPlan& plan, TRunTables& tables)
+    : job_(job), plan_(plan), p_(plan.Options), tables_(tables) {}
+TRunSetup::~TRunSetup() {
+  for (TOutputRun& o : tables_.Outputs)
     if (o.Encoder != nullptr) lib::av_freep(&o.Encoder->stats_in);
 }
 
-const char* TTranscoder::TypeName(AVMediaType type) const {
-  switch (type) {
-    case AVMEDIA_TYPE_VIDEO:
-      return "Video";
-    case AVMEDIA_TYPE_AUDIO:
-      return "Audio";
-    case AVMEDIA_TYPE_DATA:
-      return "Data";
-    case AVMEDIA_TYPE_SUBTITLE:
-      return "Subtitle";
-    case AVMEDIA_TYPE_ATTACHMENT:
-      return "Attachment";
-    default:
-      return "Unknown";
-  }
+int TRunSetup::FindInput(int file, int stream) const {
+  for (std::size_t i = 0; i < tables_.Inputs.size(); ++i)
+    if (tables_.Inputs[i].In->FileIndex == file && tables_.Inputs[i].In->StreamIndex == stream)
+      return static_cast<int>(i);
+  return -1;
 }
 
-void TTranscoder::SetUpTables() {
+void TRunSetup::SetUpStreams() {
+  SetUpTables();
+  PairStreams();
+  for (TOutputRun& o : tables_.Outputs) SetUpStream(o);
+}
+
+void TRunSetup::SetUpTables() {
   // The input run table.
   const std::int64_t now = lib::av_gettime();
-  inputs_.clear();
+  tables_.Inputs.clear();
   for (auto& record : plan_.InputStreams) {
     TInputRun in;
     in.In = record.get();
     in.In->Unused = true;
     in.In->DecodingNeeded = false;
     if (p_.RateEmulation) in.In->Start = now;
-    inputs_.push_back(std::move(in));
+    tables_.Inputs.push_back(std::move(in));
   }
-  inputEnded_.assign(plan_.InputCount, false);
-  noPacket_.assign(plan_.InputCount, false);
 
   // The output run table.
   const int files = plan_.JoinMode ? 1 : plan_.OutputCount;
@@ -87,27 +81,22 @@ void TTranscoder::SetUpTables() {
   }
   if (!plan_.StreamMaps.empty() && static_cast<int>(plan_.StreamMaps.size()) != total)
     throw FFmpegException("Number of stream maps must match number of output streams");
-  auto findInput = [this](int file, int stream) {
-    for (std::size_t i = 0; i < inputs_.size(); ++i)
-      if (inputs_[i].In->FileIndex == file && inputs_[i].In->StreamIndex == stream)
-        return static_cast<int>(i);
-    return -1;
-  };
   for (const TStreamMap& m : plan_.StreamMaps) {
     if (m.FileIndex < 0 || m.FileIndex >= plan_.InputCount ||
-        findInput(m.FileIndex, m.StreamIndex) < 0)
+        FindInput(m.FileIndex, m.StreamIndex) < 0)
       throw FFmpegException(
           Format("Could not find input stream #%d.%d", m.FileIndex, m.StreamIndex));
     if (m.SyncFileIndex < 0 || m.SyncFileIndex >= plan_.InputCount ||
-        findInput(m.SyncFileIndex, m.SyncStreamIndex) < 0)
+        FindInput(m.SyncFileIndex, m.SyncStreamIndex) < 0)
       throw FFmpegException(
           Format("Could not find sync stream #%d.%d", m.SyncFileIndex, m.SyncStreamIndex));
   }
-  outputs_.clear();
-  outputs_.reserve(total);
+  tables_.Outputs.clear();
+  tables_.Outputs.reserve(total);
   for (auto& s : plan_.OutputStreams) {
     TOutputRun o;
     o.Out = s.get();
+    o.Index = static_cast<int>(tables_.Outputs.size());
     o.Slot = s->FileIndex;
     o.Context = plan_.Slots[s->FileIndex].Context;
     o.Stream = s->Stream;
@@ -115,41 +104,35 @@ void TTranscoder::SetUpTables() {
     o.Out->SyncPosition = 0;
     o.Out->FrameNumber = 0;
     o.Out->EncodingNeeded = false;
-    outputs_.push_back(std::move(o));
+    tables_.Outputs.push_back(std::move(o));
   }
 }
 
-void TTranscoder::PairStreams() {
+void TRunSetup::PairStreams() {
   // Each output stream's source and sync input: the stream maps, else the first stream of its type.
-  auto findInput = [this](int file, int stream) {
-    for (std::size_t i = 0; i < inputs_.size(); ++i)
-      if (inputs_[i].In->FileIndex == file && inputs_[i].In->StreamIndex == stream)
-        return static_cast<int>(i);
-    return -1;
-  };
   const int segments = plan_.JoinMode ? plan_.InputCount : 1;
-  joinSources_.assign(static_cast<std::size_t>(segments) * outputs_.size(), {-1, -1});
+  tables_.JoinSources.assign(static_cast<std::size_t>(segments) * tables_.Outputs.size(), {-1, -1});
   for (int seg = 0; seg < segments; ++seg) {
-    for (std::size_t i = 0; i < outputs_.size(); ++i) {
-      TOutputRun& o = outputs_[i];
+    for (std::size_t i = 0; i < tables_.Outputs.size(); ++i) {
+      TOutputRun& o = tables_.Outputs[i];
       const AVMediaType type = o.Stream->codecpar->codec_type;
       const int slot = plan_.JoinMode ? seg : o.Slot;
       int source = -1, sync = -1;
       if (!plan_.StreamMaps.empty() && !plan_.JoinMode) {
         const TStreamMap& m = plan_.StreamMaps[i];
-        source = findInput(m.FileIndex, m.StreamIndex);
-        sync = findInput(m.SyncFileIndex, m.SyncStreamIndex);
-        const AVMediaType from = inputs_[source].In->Stream->codecpar->codec_type;
+        source = FindInput(m.FileIndex, m.StreamIndex);
+        sync = FindInput(m.SyncFileIndex, m.SyncStreamIndex);
+        const AVMediaType from = tables_.Inputs[source].In->Stream->codecpar->codec_type;
         if (from != type) {
           lib::av_dump_format(o.Context, o.Slot, o.Context->url, 1);
           throw FFmpegException(Format("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)",
-                                       m.FileIndex, m.StreamIndex, TypeName(from), o.Slot,
-                                       o.Out->StreamIndex, TypeName(type)));
+                                       m.FileIndex, m.StreamIndex, MediaTypeName(from), o.Slot,
+                                       o.Out->StreamIndex, MediaTypeName(type)));
         }
       } else {
         std::array<std::int64_t, 4> best{-1, -1, -1, -1};
-        for (std::size_t k = 0; k < inputs_.size(); ++k) {
-          const TInputStream& in = *inputs_[k].In;
+        for (std::size_t k = 0; k < tables_.Inputs.size(); ++k) {
+          const TInputStream& in = *tables_.Inputs[k].In;
           if (!in.Unused || Discarded(in) || !Fits(o, in)) continue;
           if (p_.ProgramId != 0 &&
               !InProgram(plan_.Inputs[in.FileIndex], in.StreamIndex, p_.ProgramId))
@@ -161,8 +144,8 @@ void TTranscoder::PairStreams() {
           }
         }
         if (source < 0 && p_.ProgramId == 0 && !plan_.JoinMode) {
-          for (std::size_t k = 0; k < inputs_.size(); ++k) {
-            const TInputStream& in = *inputs_[k].In;
+          for (std::size_t k = 0; k < tables_.Inputs.size(); ++k) {
+            const TInputStream& in = *tables_.Inputs[k].In;
             if (!Discarded(in) && Fits(o, in)) source = static_cast<int>(k);
           }
         }
@@ -170,12 +153,12 @@ void TTranscoder::PairStreams() {
           lib::av_dump_format(o.Context, o.Slot, o.Context->url, 1);
           throw FFmpegException(
               Format("Could not find input stream matching output stream #%d.%d (%s)", slot,
-                     o.Out->StreamIndex, TypeName(type)));
+                     o.Out->StreamIndex, MediaTypeName(type)));
         }
         sync = source;
       }
-      inputs_[source].In->Unused = false;
-      joinSources_[seg * outputs_.size() + i] = {source, sync};
+      tables_.Inputs[source].In->Unused = false;
+      tables_.JoinSources[seg * tables_.Outputs.size() + i] = {source, sync};
       if (seg == 0) {
         o.Source = o.Out->Source = source;
         o.SyncSource = o.Out->SyncSource = sync;
@@ -184,7 +167,7 @@ void TTranscoder::PairStreams() {
   }
 }
 
-void TTranscoder::SetUpStreamCopy(TOutputRun& o, const TInputRun& in) {
+void TRunSetup::SetUpStreamCopy(TOutputRun& o, const TInputRun& in) {
   const AVCodecParameters* ipar = in.In->Stream->codecpar;
   AVCodecParameters* opar = o.Stream->codecpar;
   if (static_cast<std::uint64_t>(ipar->extradata_size) + 8 > INT_MAX)
@@ -235,7 +218,7 @@ void TTranscoder::SetUpStreamCopy(TOutputRun& o, const TInputRun& in) {
   }
 }
 
-void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
+void TRunSetup::SetUpEncoding(TOutputRun& o, TInputRun& in) {
   AVCodecContext* enc = o.Encoder;
   switch (enc->codec_type) {
     case AVMEDIA_TYPE_AUDIO: {
@@ -287,13 +270,13 @@ void TTranscoder::SetUpEncoding(TOutputRun& o, TInputRun& in) {
   in.In->DecodingNeeded = true;
   // In join mode the later segments feed the same encoder.
   if (plan_.JoinMode) {
-    const std::size_t n = outputs_.size(), i = static_cast<std::size_t>(&o - outputs_.data());
-    for (std::size_t k = i; k < joinSources_.size(); k += n)
-      inputs_[joinSources_[k][0]].In->DecodingNeeded = true;
+    const std::size_t n = tables_.Outputs.size(), i = static_cast<std::size_t>(o.Index);
+    for (std::size_t k = i; k < tables_.JoinSources.size(); k += n)
+      tables_.Inputs[tables_.JoinSources[k][0]].In->DecodingNeeded = true;
   }
 }
 
-void TTranscoder::SetUpPassLog(TOutputRun& o, int index) {
+void TRunSetup::SetUpPassLog(TOutputRun& o, int index) {
   AVCodecContext* enc = o.Encoder;
   if ((enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)) == 0) return;
   std::string name =
@@ -331,9 +314,9 @@ void TTranscoder::SetUpPassLog(TOutputRun& o, int index) {
   enc->stats_in = copy;
 }
 
-void TTranscoder::SetUpStream(TOutputRun& o) {
+void TRunSetup::SetUpStream(TOutputRun& o) {
   // Parameters the output stream takes from its source.
-  TInputRun& in = inputs_[o.Source];
+  TInputRun& in = tables_.Inputs[o.Source];
   const AVStream* ist = in.In->Stream;
   lib::av_dict_copy(&o.Stream->metadata, ist->metadata, AV_DICT_DONT_OVERWRITE);
   o.Stream->disposition = ist->disposition;
@@ -348,7 +331,7 @@ void TTranscoder::SetUpStream(TOutputRun& o) {
   } else {
     if (o.Encoder == nullptr) throw FFmpegException("invalid codec_type of output stream");
     SetUpEncoding(o, in);
-    SetUpPassLog(o, static_cast<int>(&o - outputs_.data()));
+    SetUpPassLog(o, o.Index);
   }
   if (o.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
     // The encoded-frame buffer of the old encoder interface is gone: packets are the

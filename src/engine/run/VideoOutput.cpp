@@ -1,34 +1,45 @@
 // Video output: the constant and variable frame-rate duplicate and drop rules, cropping and
 // scaling, and handing pictures to the encoder.
+#include "VideoOutput.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
-#include "Transcoder.h"
+#include "engine/job/CustomFFmpeg.h"
 #include "runtime/FFmpegLogger.h"
 
 namespace qv {
 
-// The encoder's picture of one output stream: a reference to the frame chain's result.
-struct TVideoOutState {
-  FramePtr EncoderFrame;
-};
-void TVideoOutStateFree::operator()(TVideoOutState* state) const { delete state; }
+TVideoOut::TVideoOut(TCustomFFmpeg& job, const TPendingOptions& options,
+                     const SwsContext* scalerHolder, const TRunTables& tables, TMuxer& muxer,
+                     TRunProgress& progress)
+    : job_(job),
+      p_(options),
+      scalerHolder_(scalerHolder),
+      tables_(tables),
+      muxer_(muxer),
+      progress_(progress) {}
 
-void TTranscoder::VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture) {
+void TVideoOut::Flush(TOutputRun& o) {
+  Picture(o, tables_.Inputs[o.Source], nullptr);
+  muxer_.SendFrame(o, nullptr);
+}
+
+void TVideoOut::Picture(TOutputRun& o, const TInputRun& in, AVFrame* picture) {
   TVideoStreamChain& chain = o.Out->Video;
   if (picture == nullptr) {
     // The end of the stream: what the filter graph still holds.
     if (!chain.UseFilterGraph) return;
     PushFilterGraph(chain.Filters, nullptr, in.In->NextPts);
     while (AVFrame* filtered = PullFilterGraph(chain.Filters))
-      VideoOutput(o, in, filtered, true, FilteredTime(o, in, filtered));
+      Output(o, in, filtered, true, FilteredTime(o, in, filtered));
     return;
   }
   const TPictureSource source{&job_, in.In->FileIndex, in.In->StreamIndex};
-  const SwsContext* holder = plan_.ScalerHolder;
+  const SwsContext* holder = scalerHolder_;
   if (!chain.UseFilterGraph) {
-    VideoOutput(o, in, picture, false, inputs_[o.SyncSource].In->Pts);
+    Output(o, in, picture, false, tables_.Inputs[o.SyncSource].In->Pts);
     return;
   }
   AVFrame* checked = CropAndScale(chain, picture, source, holder, p_.ExitOnError);
@@ -42,22 +53,22 @@ void TTranscoder::VideoStream(TOutputRun& o, TInputRun& in, AVFrame* picture) {
     // The filter's pixel shape, when it sets one, is the encoder's.
     if (filtered->sample_aspect_ratio.num != 0)
       o.Encoder->sample_aspect_ratio = filtered->sample_aspect_ratio;
-    VideoOutput(o, in, filtered, true, FilteredTime(o, in, filtered));
+    Output(o, in, filtered, true, FilteredTime(o, in, filtered));
   }
 }
 
-std::int64_t TTranscoder::FilteredTime(const TOutputRun& o, const TInputRun& in,
-                                       const AVFrame* filtered) const {
+std::int64_t TVideoOut::FilteredTime(const TOutputRun& o, const TInputRun& in,
+                                     const AVFrame* filtered) const {
   // The graph's own time: filters change timing (setpts), hold pictures back (reverse,
   // yadif) or add some (tpad), so the decoder's clock says nothing about this picture. A
   // separate sync input keeps its distance from the source.
-  const std::int64_t syncPts = inputs_[o.SyncSource].In->Pts;
+  const std::int64_t syncPts = tables_.Inputs[o.SyncSource].In->Pts;
   if (filtered->pts == AV_NOPTS_VALUE) return syncPts;
   return filtered->pts + (syncPts - in.In->Pts);
 }
 
-void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bool scaled,
-                              std::int64_t pts) {
+void TVideoOut::Output(TOutputRun& o, const TInputRun& in, AVFrame* picture, bool scaled,
+                       std::int64_t pts) {
   AVCodecContext* enc = o.Encoder;
   TOutputStream& out = *o.Out;
   // How far the picture lies from where the stream stands, in encoder ticks.
@@ -80,12 +91,10 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
       nb = static_cast<int>(std::min<double>(std::round(delta), INT_MAX));
     }
     if (nb == 0) {
-      ++dropFrames_;
-      dupDropChanged_ = true;
+      progress_.NoteDropped();
       if (p_.Verbose > 2) GetLogger().Log(&job_, llVerbose, "*** drop!");
     } else if (nb > 1) {
-      dupFrames_ += nb - 1;
-      dupDropChanged_ = true;
+      progress_.NoteDuplicated(nb - 1);
       if (p_.Verbose > 2) GetLogger().Log(&job_, llVerbose, "*** %d dup!", nb - 1);
     }
   } else {
@@ -97,16 +106,17 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
   // Crop and scale, unless the filter graph did it.
   AVFrame* final = picture;
   if (!scaled) {
-    const SwsContext* holder = plan_.ScalerHolder;
+    const SwsContext* holder = scalerHolder_;
     final = CropAndScale(out.Video, picture, {&job_, in.In->FileIndex, in.In->StreamIndex}, holder,
                          p_.ExitOnError);
     if (final == nullptr) return;
   }
   // The encoder takes a reference; the same picture serves every copy.
-  if (!o.Video) o.Video.reset(new TVideoOutState);
-  if (!o.Video->EncoderFrame) o.Video->EncoderFrame.reset(lib::av_frame_alloc());
-  if (!o.Video->EncoderFrame) throw FFmpegException("Out of memory");
-  AVFrame* frame = o.Video->EncoderFrame.get();
+  if (encoderFrames_.size() < tables_.Outputs.size()) encoderFrames_.resize(tables_.Outputs.size());
+  FramePtr& encoderFrame = encoderFrames_[o.Index];
+  if (!encoderFrame) encoderFrame.reset(lib::av_frame_alloc());
+  if (!encoderFrame) throw FFmpegException("Out of memory");
+  AVFrame* frame = encoderFrame.get();
   for (int i = 0; i < nb && !job_.PausePoint(); ++i) {  // a pause point before each encoded frame
     if (lib::av_frame_ref(frame, final) < 0) throw FFmpegException("Out of memory");
     frame->interlaced_frame = picture->interlaced_frame;
@@ -119,7 +129,7 @@ void TTranscoder::VideoOutput(TOutputRun& o, TInputRun& in, AVFrame* picture, bo
     frame->sample_aspect_ratio = enc->sample_aspect_ratio;
     // Counted first: the statistics of the packet this picture gives carry its number.
     ++out.FrameNumber;
-    SendFrame(o, frame);
+    muxer_.SendFrame(o, frame);
     lib::av_frame_unref(frame);
     if (job_.PreviewFlags() != 0) job_.PreviewPicture(final, pts);
   }
