@@ -19,7 +19,9 @@ class JobWithOutputs : public TCustomFFmpeg {
     AVFormatContext* raw = nullptr;
     ASSERT_GE(lib::avformat_alloc_output_context2(&raw, nullptr, "avi", file.c_str()), 0);
     FormatContextPtr ctx(raw);
-    if (opened) ASSERT_GE(LibraryOpenIO(&ctx->pb, file, AVIO_FLAG_WRITE, nullptr, nullptr), 0);
+    if (opened) {
+      ASSERT_GE(LibraryOpenIO(&ctx->pb, file, AVIO_FLAG_WRITE, nullptr, nullptr), 0);
+    }
     TOutputSlot& slot = outputFiles_[outputCount_++];
     slot.Context = ctx.get();
     slot.Owned = std::move(ctx);
