@@ -8,7 +8,7 @@
 //  per decoded picture of an input video stream (pts in microseconds):
 //    AVFrame* pic = job.EnterFrameChain(decoded, pts);
 //    per encoding output stream of that input:
-//      AVFrame* p = CropAndScale(stream.Video, pic, {&job, file, index}, scalerHolder,
+//      AVFrame* p = CropAndScale(stream.Video, pic, {&job, file, index}, scalerFlags,
 //      exitOnError); with stream.Video.UseFilterGraph: PushFilterGraph(stream.Video.Filters, p,
 //      pts), then
 //        encode every PullFilterGraph(stream.Video.Filters) result (pts in microseconds);

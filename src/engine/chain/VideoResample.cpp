@@ -88,8 +88,7 @@ void RebuildFilterGraph(TVideoStreamChain& chain, const AVFrame* picture) {
   chain.ResamplePixFmt = picture->format;
 }
 
-void OnSizeChange(TVideoStreamChain& chain, const AVFrame* picture,
-                  const SwsContext* scalerHolder) {
+void OnSizeChange(TVideoStreamChain& chain, const AVFrame* picture, int scalerFlags) {
   if (!chain.ResampleNeeded) {
     // Set up without a scaler: the encoder still wants its size, so start scaling now.
     chain.ResampleNeeded = true;
@@ -100,19 +99,10 @@ void OnSizeChange(TVideoStreamChain& chain, const AVFrame* picture,
   chain.ResampleWidth = picture->width - chain.LeftBand - chain.RightBand;
   chain.ResampleHeight = picture->height - chain.TopBand - chain.BottomBand;
   chain.ResamplePixFmt = picture->format;
-  if (!MakeScaler(chain, ScalerFlagsOf(scalerHolder)))
-    throw FFmpegException("Cannot get resampling context");
+  if (!MakeScaler(chain, scalerFlags)) throw FFmpegException("Cannot get resampling context");
 }
 
 }  // namespace
-
-int ScalerFlagsOf(const SwsContext* scalerHolder) {
-  std::int64_t flags = SWS_BICUBIC;
-  if (scalerHolder != nullptr &&
-      lib::av_opt_get_int(const_cast<SwsContext*>(scalerHolder), "sws_flags", 0, &flags) < 0)
-    flags = SWS_BICUBIC;
-  return static_cast<int>(flags);
-}
 
 void SetUpVideoChain(TVideoStreamChain& chain, const TVideoChainSetup& setup,
                      AVCodecContext* encoder) {
@@ -143,7 +133,7 @@ void SetUpVideoChain(TVideoStreamChain& chain, const TVideoChainSetup& setup,
     if (!chain.UseFilterGraph) {
       if (!AllocTempPicture(chain))
         throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-      if (!MakeScaler(chain, ScalerFlagsOf(setup.ScalerHolder)))
+      if (!MakeScaler(chain, setup.ScalerFlags))
         throw FFmpegException("Cannot get resampling context");
     }
     encoder->bits_per_raw_sample = 0;
@@ -164,7 +154,7 @@ void SetUpVideoChain(TVideoStreamChain& chain, const TVideoChainSetup& setup,
     g.EncoderWidth = encoder->width;
     g.EncoderHeight = encoder->height;
     g.EncoderPixFmt = encoder->pix_fmt;
-    g.ScalerFlags = ScalerFlagsOf(setup.ScalerHolder);
+    g.ScalerFlags = setup.ScalerFlags;
     g.Filters = setup.VideoFilters;
     std::string reason;
     int width = 0, height = 0;
@@ -177,7 +167,7 @@ void SetUpVideoChain(TVideoStreamChain& chain, const TVideoChainSetup& setup,
 }
 
 AVFrame* CropAndScale(TVideoStreamChain& chain, AVFrame* picture, const TPictureSource& source,
-                      const SwsContext* scalerHolder, bool exitOnError) {
+                      int scalerFlags, bool exitOnError) {
   if (picture->width - chain.LeftBand - chain.RightBand != chain.ResampleWidth ||
       picture->height - chain.TopBand - chain.BottomBand != chain.ResampleHeight ||
       picture->format != chain.ResamplePixFmt) {
@@ -188,7 +178,7 @@ AVFrame* CropAndScale(TVideoStreamChain& chain, AVFrame* picture, const TPicture
     if (chain.UseFilterGraph) {
       RebuildFilterGraph(chain, picture);
     } else {
-      OnSizeChange(chain, picture, scalerHolder);
+      OnSizeChange(chain, picture, scalerFlags);
     }
   }
   if (chain.UseFilterGraph) return picture;

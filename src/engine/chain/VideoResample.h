@@ -34,7 +34,7 @@ struct TVideoChainSetup {
   AVRational FrameRate{0, 1};  // of the source stream; 0/1 unknown
   int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;  // the pending bands
   std::string VideoFilters;                                      // empty: no filter graph
-  const SwsContext* ScalerHolder = nullptr;  // its "sws_flags" are used; null: bicubic
+  int ScalerFlags = SWS_BICUBIC;                                 // the generic path's sws_flags
 };
 
 // Run start of one encoding video stream. Encoder: its width, height and pixel format are
@@ -55,14 +55,11 @@ struct TPictureSource {
 // to encode (Picture itself, a cropped view, or the scaled TempPicture), valid until the
 // next call; null when the picture was dropped ("error cropping picture" logged at
 // llError, or raised with ExitOnError). A source picture whose size or format changed is
-// logged at llQuiet; the bands are rescaled and the scaler rebuilt with the holder's
-// current "sws_flags". With a filter graph, Picture is returned for PushFilterGraph; after
+// logged at llQuiet; the bands are rescaled and the scaler rebuilt with ScalerFlags (the
+// generic path's "sws_flags"). With a filter graph, Picture is returned for PushFilterGraph; after
 // a size change the graph is first rebuilt for the new size (bands rescaled the same way),
 // so that it still gives the encoder's size ("Error opening filters: ..." when it cannot).
 AVFrame* CropAndScale(TVideoStreamChain& chain, AVFrame* picture, const TPictureSource& source,
-                      const SwsContext* scalerHolder, bool exitOnError);
-
-// The holder's "sws_flags", or bicubic without a holder.
-int ScalerFlagsOf(const SwsContext* scalerHolder);
+                      int scalerFlags, bool exitOnError);
 
 }  // namespace qv

@@ -41,7 +41,7 @@ int CopyOptions(const std::vector<std::string>& names, void* from, void* to, int
 
 }  // namespace
 
-TOptionHolders::TOptionHolders(int scalerFlags) {
+TOptionHolders::TOptionHolders(int scalerFlags) : scalerFlags_(scalerFlags) {
   for (int t = 0; t < kHolderTypeCount; ++t) {
     codecs_[t].reset(lib::avcodec_alloc_context3(nullptr));
     if (!codecs_[t]) throw FFmpegException("Could not allocate a codec option holder");
@@ -49,9 +49,6 @@ TOptionHolders::TOptionHolders(int scalerFlags) {
   }
   format_.reset(lib::avformat_alloc_context());
   if (!format_) throw FFmpegException("Could not allocate a format option holder");
-  scaler_.reset(lib::sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P,
-                                    scalerFlags, nullptr, nullptr, nullptr));
-  if (!scaler_) throw FFmpegException("Could not allocate a scaler option holder");
 }
 
 void TOptionHolders::Record(const std::string& name) { AddOnce(names_, name); }
@@ -77,6 +74,27 @@ TOptionResult TOptionHolders::SetOnCodecHolders(const std::string& name, const s
     result = TOptionResult::Set;
   }
   return result;
+}
+
+// A scaler context is 53 KB and a long task list keeps a job per task, so the value is checked
+// on a context made for the call and only the flags, all a run takes, are kept.
+TOptionResult TOptionHolders::SetOnScaler(const std::string& name, const std::string& value) {
+  SwsContextPtr probe(lib::sws_alloc_context());
+  if (!probe) throw FFmpegException("Could not allocate a scaler option holder");
+  const AVOption* o = lib::av_opt_find(probe.get(), name.c_str(), nullptr, 0, 0);
+  if (o == nullptr) return TOptionResult::NotFound;
+  // Relative flags ("+accurate_rnd") build on what was set before.
+  std::int64_t flags = scalerFlags_;
+  if (lib::av_opt_set_int(probe.get(), "sws_flags", flags, 0) < 0 ||
+      lib::av_opt_set(probe.get(), name.c_str(), value.c_str(), 0) < 0 ||
+      lib::av_opt_get_int(probe.get(), "sws_flags", 0, &flags) < 0) {
+    LogRejected(name, value);
+    return TOptionResult::Rejected;
+  }
+  scalerFlags_ = static_cast<int>(flags);
+  AddOnce(scalerNames_, o->name);
+  Record(o->name);
+  return TOptionResult::Set;
 }
 
 TOptionHolders::TPrivateSet* TOptionHolders::PrivateSetFor(const std::string& owner, bool muxer) {
@@ -134,19 +152,17 @@ TOptionResult TOptionHolders::Set(const std::string& name, const std::string& va
   TOptionResult r = SetOnCodecHolders(name, value);
   if (r != TOptionResult::NotFound) return r;
 
-  const std::pair<void*, std::vector<std::string>*> others[] = {{format_.get(), &formatNames_},
-                                                                {scaler_.get(), &scalerNames_}};
-  for (const auto& [obj, list] : others) {
-    const AVOption* o = lib::av_opt_find(obj, name.c_str(), nullptr, 0, 0);
-    if (o == nullptr) continue;
-    if (lib::av_opt_set(obj, name.c_str(), value.c_str(), 0) < 0) {
+  if (const AVOption* o = lib::av_opt_find(format_.get(), name.c_str(), nullptr, 0, 0)) {
+    if (lib::av_opt_set(format_.get(), name.c_str(), value.c_str(), 0) < 0) {
       LogRejected(name, value);
       return TOptionResult::Rejected;
     }
-    AddOnce(*list, o->name);
+    AddOnce(formatNames_, o->name);
     Record(o->name);
     return TOptionResult::Set;
   }
+  r = SetOnScaler(name, value);
+  if (r != TOptionResult::NotFound) return r;
 
   r = SetPrivate(name, value, pending);
   if (r != TOptionResult::NotFound) return r;

@@ -40,7 +40,8 @@ class TOptionHolders {
 
   AVCodecContext* Codec(THolderType type) const { return codecs_[type].get(); }
   AVFormatContext* Format() const { return format_.get(); }
-  SwsContext* Scaler() const { return scaler_.get(); }
+  // The scaler flags the generic path left (sws_flags), the only scaler option a run uses.
+  int ScalerFlags() const { return scalerFlags_; }
 
   // Copies every option set on the holder of that type that carries all of Flags onto a
   // new codec context; the encoder's private options for Encoder go into *privateOptions
@@ -67,6 +68,7 @@ class TOptionHolders {
   };
 
   TOptionResult SetOnCodecHolders(const std::string& name, const std::string& value);
+  TOptionResult SetOnScaler(const std::string& name, const std::string& value);
   TOptionResult SetPrivate(const std::string& name, const std::string& value,
                            const TPendingEncoders& pending);
   TPrivateSet* PrivateSetFor(const std::string& owner, bool muxer);
@@ -75,7 +77,7 @@ class TOptionHolders {
 
   std::array<CodecContextPtr, kHolderTypeCount> codecs_;
   FormatContextPtr format_;
-  SwsContextPtr scaler_;
+  int scalerFlags_;
   std::vector<std::string> names_;
   std::array<std::vector<std::string>, kHolderTypeCount> codecNames_;
   std::vector<std::string> formatNames_, scalerNames_;

@@ -25,7 +25,7 @@ TTranscoder::TTranscoder(TCustomFFmpeg& job, TRunPlan plan)
       outcome_(plan_, tables_),
       muxer_(job_, p_, progress_),
       audio_(job_, p_, tables_, muxer_),
-      video_(job_, p_, plan_.ScalerHolder, tables_, muxer_, progress_),
+      video_(job_, p_, plan_.ScalerFlags, tables_, muxer_, progress_),
       subtitle_(job_, p_, muxer_),
       decode_(job_, p_, tables_, outcome_, progress_, {muxer_, audio_, video_, subtitle_}) {}
 TTranscoder::~TTranscoder() = default;

@@ -255,7 +255,7 @@ void TRunSetup::SetUpEncoding(TOutputRun& o, TInputRun& in) {
       setup.CropLeft = p_.CropLeft;
       setup.CropRight = p_.CropRight;
       setup.VideoFilters = p_.VideoFilters;
-      setup.ScalerHolder = plan_.ScalerHolder;
+      setup.ScalerFlags = plan_.ScalerFlags;
       SetUpVideoChain(o.Out->Video, setup, enc);
       break;
     }

@@ -11,12 +11,11 @@
 
 namespace qv {
 
-TVideoOut::TVideoOut(TCustomFFmpeg& job, const TPendingOptions& options,
-                     const SwsContext* scalerHolder, const TRunTables& tables, TMuxer& muxer,
-                     TRunProgress& progress)
+TVideoOut::TVideoOut(TCustomFFmpeg& job, const TPendingOptions& options, int scalerFlags,
+                     const TRunTables& tables, TMuxer& muxer, TRunProgress& progress)
     : job_(job),
       p_(options),
-      scalerHolder_(scalerHolder),
+      scalerFlags_(scalerFlags),
       tables_(tables),
       muxer_(muxer),
       progress_(progress) {}
@@ -37,12 +36,11 @@ void TVideoOut::Picture(TOutputRun& o, const TInputRun& in, AVFrame* picture) {
     return;
   }
   const TPictureSource source{&job_, in.In->FileIndex, in.In->StreamIndex};
-  const SwsContext* holder = scalerHolder_;
   if (!chain.UseFilterGraph) {
     Output(o, in, picture, false, tables_.Inputs[o.SyncSource].In->Pts);
     return;
   }
-  AVFrame* checked = CropAndScale(chain, picture, source, holder, p_.ExitOnError);
+  AVFrame* checked = CropAndScale(chain, picture, source, scalerFlags_, p_.ExitOnError);
   if (checked == nullptr) return;
   if (!PushFilterGraph(chain.Filters, checked, in.In->Pts)) {
     if (p_.ExitOnError) throw FFmpegException("Error while filtering the picture");
@@ -106,9 +104,8 @@ void TVideoOut::Output(TOutputRun& o, const TInputRun& in, AVFrame* picture, boo
   // Crop and scale, unless the filter graph did it.
   AVFrame* final = picture;
   if (!scaled) {
-    const SwsContext* holder = scalerHolder_;
-    final = CropAndScale(out.Video, picture, {&job_, in.In->FileIndex, in.In->StreamIndex}, holder,
-                         p_.ExitOnError);
+    final = CropAndScale(out.Video, picture, {&job_, in.In->FileIndex, in.In->StreamIndex},
+                         scalerFlags_, p_.ExitOnError);
     if (final == nullptr) return;
   }
   // The encoder takes a reference; the same picture serves every copy.

@@ -18,8 +18,8 @@ struct TPendingOptions;
 
 class TVideoOut {
  public:
-  // scalerHolder: the generic scaler options, or null.
-  TVideoOut(TCustomFFmpeg& job, const TPendingOptions& options, const SwsContext* scalerHolder,
+  // scalerFlags: the generic path's sws_flags.
+  TVideoOut(TCustomFFmpeg& job, const TPendingOptions& options, int scalerFlags,
             const TRunTables& tables, TMuxer& muxer, TRunProgress& progress);
 
   // One decoded picture of input in for output stream o. Picture null: the end of the stream
@@ -36,7 +36,7 @@ class TVideoOut {
 
   TCustomFFmpeg& job_;
   const TPendingOptions& p_;
-  const SwsContext* scalerHolder_;
+  int scalerFlags_;
   const TRunTables& tables_;
   TMuxer& muxer_;
   TRunProgress& progress_;

@@ -17,7 +17,7 @@ TRunPlan TCustomFFmpeg::RunPlan() {
                   outputStreams_,
                   streamMaps_,
                   metaDataMaps_,
-                  holders_ ? holders_->Scaler() : nullptr,
+                  holders_ ? holders_->ScalerFlags() : pending_.ScalerFlags,
                   [this](TRunStage stage) { EnterStage(stage); },
                   [this](const std::string& text) { RecordRunWarning(text); },
                   [this](int slot) { return OpenOutputIO(slot) ? std::string() : lastError_; }};

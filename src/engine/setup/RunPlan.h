@@ -25,7 +25,7 @@ struct TRunPlan {
   std::vector<std::unique_ptr<TOutputStream>>& OutputStreams;  // all outputs, file order
   const std::vector<TStreamMap>& StreamMaps;
   const std::vector<TMetaDataMap>& MetaDataMaps;
-  const SwsContext* ScalerHolder = nullptr;  // the generic scaler options, or null
+  int ScalerFlags = 0;  // the generic path's sws_flags
   std::function<void(TRunStage)> EnterStage;
   std::function<void(const std::string&)> Warn;  // something the user should know, the run goes on
   // Creates the file of an output slot; empty, or why it could not be.

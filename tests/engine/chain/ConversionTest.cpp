@@ -120,8 +120,8 @@ TEST_F(ConversionTest, ScaledAndCroppedPicturesEncodeAtTheEncodersSize) {
   std::vector<FramePtr> scaled;
   for (const FramePtr& p : pictures) {
     FramePtr ref(lib::av_frame_alloc());
-    ASSERT_GE(lib::av_frame_ref(ref.get(),
-                                CropAndScale(chain, p.get(), {job.get(), 0, 0}, nullptr, false)),
+    ASSERT_GE(lib::av_frame_ref(
+                  ref.get(), CropAndScale(chain, p.get(), {job.get(), 0, 0}, SWS_BICUBIC, false)),
               0);
     scaled.push_back(std::move(ref));
   }

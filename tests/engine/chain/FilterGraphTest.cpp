@@ -31,7 +31,7 @@ class FilterGraphTest : public ChainTest {
   // One picture through the stream; the pictures that come out (copied).
   std::vector<FramePtr> Filter(AVFrame* picture) {
     std::vector<FramePtr> out;
-    AVFrame* fed = CropAndScale(chain, picture, {job.get(), 0, 0}, nullptr, false);
+    AVFrame* fed = CropAndScale(chain, picture, {job.get(), 0, 0}, SWS_BICUBIC, false);
     EXPECT_EQ(fed, picture);
     EXPECT_TRUE(PushFilterGraph(chain.Filters, fed, 40000));
     while (AVFrame* f = PullFilterGraph(chain.Filters)) out.push_back(CopyOf(f));

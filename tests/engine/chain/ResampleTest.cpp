@@ -13,8 +13,7 @@ class ResampleTest : public ChainTest {
     ASSERT_EQ(pictures.size(), 1u);
     in = pictures[0].get();
   }
-  void SetUpStream(int width, int height, std::array<int, 4> bands,
-                   const SwsContext* holder = nullptr) {
+  void SetUpStream(int width, int height, std::array<int, 4> bands, int scalerFlags = SWS_BICUBIC) {
     encoder.reset(lib::avcodec_alloc_context3(nullptr));
     encoder->width = width;
     encoder->height = height;
@@ -26,11 +25,11 @@ class ResampleTest : public ChainTest {
     setup.InputPixFmt = AV_PIX_FMT_YUV420P;
     setup.CropTop = bands[0], setup.CropBottom = bands[1], setup.CropLeft = bands[2],
     setup.CropRight = bands[3];
-    setup.ScalerHolder = holder;
+    setup.ScalerFlags = scalerFlags;
     SetUpVideoChain(chain, setup, encoder.get());
   }
-  AVFrame* Process(AVFrame* picture, const SwsContext* holder = nullptr) {
-    return CropAndScale(chain, picture, {job.get(), 0, 0}, holder, false);
+  AVFrame* Process(AVFrame* picture, int scalerFlags = SWS_BICUBIC) {
+    return CropAndScale(chain, picture, {job.get(), 0, 0}, scalerFlags, false);
   }
 
   CodecContextPtr encoder;
@@ -59,7 +58,7 @@ TEST_F(ResampleTest, BandsAloneCropExactly) {
   EXPECT_EQ(out->data[1][0], in->data[1][5 * in->linesize[1] + 15]);
 }
 
-TEST_F(ResampleTest, ScalingUsesTheHoldersScalerFlags) {
+TEST_F(ResampleTest, ScalingUsesTheGivenScalerFlags) {
   SetUpStream(160, 120, {0, 0, 0, 0});
   EXPECT_TRUE(chain.ResampleNeeded);
   EXPECT_EQ(encoder->bits_per_raw_sample, 0);
@@ -67,13 +66,10 @@ TEST_F(ResampleTest, ScalingUsesTheHoldersScalerFlags) {
   EXPECT_TRUE(
       SamePlane(bicubic.get(), Converted(in, AV_PIX_FMT_YUV420P, 160, 120, SWS_BICUBIC).get(), 0));
 
-  SwsContextPtr holder(lib::sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P,
-                                           SWS_POINT, nullptr, nullptr, nullptr));
-  ASSERT_TRUE(holder);
   TVideoStreamChain fresh;
   chain = std::move(fresh);
-  SetUpStream(160, 120, {0, 0, 0, 0}, holder.get());
-  const AVFrame* point = Process(in, holder.get());
+  SetUpStream(160, 120, {0, 0, 0, 0}, SWS_POINT);
+  const AVFrame* point = Process(in, SWS_POINT);
   EXPECT_TRUE(SamePlane(point, Converted(in, AV_PIX_FMT_YUV420P, 160, 120, SWS_POINT).get(), 0));
   EXPECT_FALSE(SamePlane(point, bicubic.get(), 0));
 }

@@ -44,7 +44,12 @@ TEST_F(EngineTest, FormatScalerAndRetryHolders) {
   ASSERT_TRUE(job->SetOptionDefault("packetsize", "2048"));
   EXPECT_EQ(IntOf(job->Holders()->Format(), "packetsize"), 2048);
   ASSERT_TRUE(job->SetOptionDefault("sws_flags", "lanczos"));
-  EXPECT_EQ(IntOf(job->Holders()->Scaler(), "sws_flags"), SWS_LANCZOS);
+  EXPECT_EQ(job->Holders()->ScalerFlags(), SWS_LANCZOS);
+  // A relative value builds on the last one; a refused one changes nothing.
+  ASSERT_TRUE(job->SetOptionDefault("sws_flags", "+accurate_rnd"));
+  EXPECT_EQ(job->Holders()->ScalerFlags(), SWS_LANCZOS | SWS_ACCURATE_RND);
+  EXPECT_FALSE(job->SetOptionDefault("sws_flags", "nosuchflag"));
+  EXPECT_EQ(job->Holders()->ScalerFlags(), SWS_LANCZOS | SWS_ACCURATE_RND);
   // "vb" is not an option of its own: the video holder's "b" takes it.
   ASSERT_TRUE(job->SetOptionDefault("vb", "800000"));
   EXPECT_EQ(IntOf(job->Holders()->Codec(htVideo), "b"), 800000);
