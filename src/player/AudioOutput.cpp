@@ -34,8 +34,8 @@ bool TPlaybackContext::OpenAudioDevice(AVCodecContext* dec) {
   audioChannels_ = want.channels;
   audioRate_ = want.freq;
   audioHwBufSize_ = static_cast<int>(have.size);
-  audioPkt_ = lib::av_packet_alloc();
-  audioFrame_ = lib::av_frame_alloc();
+  audioPkt_.reset(lib::av_packet_alloc());
+  audioFrame_.reset(lib::av_frame_alloc());
   std::lock_guard lock(audioMutex_);
   audioBufSize_ = audioBufIndex_ = 0;
   return audioPkt_ && audioFrame_;
@@ -44,10 +44,10 @@ bool TPlaybackContext::OpenAudioDevice(AVCodecContext* dec) {
 void TPlaybackContext::CloseAudioDevice() {
   if (audioDevice_ != 0) lib::SDL_CloseAudioDevice(audioDevice_);  // waits for the callback
   audioDevice_ = 0;
-  lib::swr_free(&swr_);
+  swr_.reset();
   lib::av_channel_layout_uninit(&swrLayout_);
-  lib::av_packet_free(&audioPkt_);
-  lib::av_frame_free(&audioFrame_);
+  audioPkt_.reset();
+  audioFrame_.reset();
 }
 
 // Converts a decoded frame into audioBuffer_; the byte count, or -1 after logging.
@@ -55,7 +55,7 @@ int TPlaybackContext::ConvertAudio(const AVFrame* frame) {
   const auto format = static_cast<AVSampleFormat>(frame->format);
   if (!swr_ || format != swrFormat_ || frame->sample_rate != swrRate_ ||
       lib::av_channel_layout_compare(&frame->ch_layout, &swrLayout_) != 0) {
-    lib::swr_free(&swr_);
+    swr_.reset();
     lib::av_channel_layout_uninit(&swrLayout_);
     AVChannelLayout out{};
     lib::av_channel_layout_default(&out, audioChannels_);
@@ -64,13 +64,15 @@ int TPlaybackContext::ConvertAudio(const AVFrame* frame) {
       lib::av_channel_layout_default(&in, std::max(1, frame->ch_layout.nb_channels));
     else
       lib::av_channel_layout_copy(&in, &frame->ch_layout);
-    int err = lib::swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_S16, audioRate_, &in, format,
+    SwrContext* made = nullptr;
+    int err = lib::swr_alloc_set_opts2(&made, &out, AV_SAMPLE_FMT_S16, audioRate_, &in, format,
                                        frame->sample_rate, 0, nullptr);
-    if (err >= 0) err = lib::swr_init(swr_);
+    swr_.reset(made);
+    if (err >= 0) err = lib::swr_init(swr_.get());
     lib::av_channel_layout_uninit(&out);
     if (err < 0) {
       lib::av_channel_layout_uninit(&in);
-      lib::swr_free(&swr_);
+      swr_.reset();
       const char* from = lib::av_get_sample_fmt_name(format);
       GetLogger().Log(
           &player_, llError,
@@ -81,13 +83,13 @@ int TPlaybackContext::ConvertAudio(const AVFrame* frame) {
     swrFormat_ = format;
     swrRate_ = frame->sample_rate;
   }
-  const int outSamples = lib::swr_get_out_samples(swr_, frame->nb_samples);
+  const int outSamples = lib::swr_get_out_samples(swr_.get(), frame->nb_samples);
   if (outSamples <= 0) return 0;
   const std::size_t need = static_cast<std::size_t>(outSamples) * audioChannels_ * 2;
   if (audioBuffer_.size() < need) audioBuffer_.resize(need);
   std::uint8_t* out = audioBuffer_.data();
   const int n =
-      lib::swr_convert(swr_, &out, outSamples,
+      lib::swr_convert(swr_.get(), &out, outSamples,
                        const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
   if (n < 0) {
     GetLogger().Log(&player_, llError, std::string("av_audio_convert() failed"));
@@ -102,18 +104,18 @@ int TPlaybackContext::DecodeAudio() {
   const AVRational tb = audioSt_->time_base;
   for (;;) {
     if (audioPktPending_) {
-      const int ret = lib::avcodec_send_packet(dec, audioPkt_);
+      const int ret = lib::avcodec_send_packet(dec, audioPkt_.get());
       if (ret != AVERROR(EAGAIN)) {
         if (ret < 0)
           GetLogger().Log(&player_, llInfo, std::string("avcodec_decode_audio2() failed"));
-        lib::av_packet_unref(audioPkt_);
+        lib::av_packet_unref(audioPkt_.get());
         audioPktPending_ = false;
       }
     }
-    const int ret = lib::avcodec_receive_frame(dec, audioFrame_);
+    const int ret = lib::avcodec_receive_frame(dec, audioFrame_.get());
     if (ret >= 0) {
-      const int bytes = ConvertAudio(audioFrame_);
-      lib::av_frame_unref(audioFrame_);
+      const int bytes = ConvertAudio(audioFrame_.get());
+      lib::av_frame_unref(audioFrame_.get());
       if (bytes <= 0) continue;
       std::lock_guard lock(audioMutex_);
       audioClock_ += static_cast<double>(bytes) / (2.0 * audioChannels_ * audioRate_);
@@ -130,7 +132,7 @@ int TPlaybackContext::DecodeAudio() {
       continue;
     }
     if (!q.Packet) continue;
-    lib::av_packet_move_ref(audioPkt_, q.Packet);
+    lib::av_packet_move_ref(audioPkt_.get(), q.Packet);
     lib::av_packet_free(&q.Packet);
     audioPktPending_ = true;
     if (audioPkt_->pts != AV_NOPTS_VALUE) {

@@ -243,14 +243,14 @@ class TPlaybackContext {
   // (the clock, the buffer's fill, the sample ring) is guarded by audioMutex_.
   SDL_AudioDeviceID audioDevice_ = 0;
   int audioChannels_ = 2, audioRate_ = 44100, audioHwBufSize_ = 0;
-  SwrContext* swr_ = nullptr;
+  SwrContextPtr swr_;
   AVSampleFormat swrFormat_ = AV_SAMPLE_FMT_NONE;
   AVChannelLayout swrLayout_{};
   int swrRate_ = 0;
   std::vector<std::uint8_t> audioBuffer_;  // converted samples, 16-bit interleaved
-  AVPacket* audioPkt_ = nullptr;
+  PacketPtr audioPkt_;
   bool audioPktPending_ = false;
-  AVFrame* audioFrame_ = nullptr;
+  FramePtr audioFrame_;
   std::mutex audioMutex_;
   double audioClock_ = 0.0;
   int audioBufSize_ = 0, audioBufIndex_ = 0;

@@ -209,8 +209,9 @@ void TPlaybackContext::DoSeek() {
 }
 
 void TPlaybackContext::ReadLoop() {
-  AVPacket* pkt = lib::av_packet_alloc();
-  if (!pkt) return;
+  const PacketPtr read(lib::av_packet_alloc());
+  if (!read) return;
+  AVPacket* pkt = read.get();
   while (!abortRequest_.load()) {
     const bool paused = paused_.load();
     if (paused != lastPaused_) {
@@ -264,22 +265,20 @@ void TPlaybackContext::ReadLoop() {
       std::this_thread::sleep_for(100ms);
       continue;
     }
-    AVPacket* copy = lib::av_packet_alloc();
+    PacketPtr copy(lib::av_packet_alloc());
     if (!copy) {
       lib::av_packet_unref(pkt);
       continue;
     }
-    lib::av_packet_move_ref(copy, pkt);
+    lib::av_packet_move_ref(copy.get(), pkt);
+    // The queues take the packet over.
     if (copy->stream_index == audioIndex_ && audioSt_)
-      audioq_.Put(copy);
+      audioq_.Put(copy.release());
     else if (copy->stream_index == videoIndex_ && videoSt_)
-      videoq_.Put(copy);
+      videoq_.Put(copy.release());
     else if (copy->stream_index == subtitleIndex_ && subtitleSt_)
-      subtitleq_.Put(copy);
-    else
-      lib::av_packet_free(&copy);
+      subtitleq_.Put(copy.release());
   }
-  lib::av_packet_free(&pkt);
 }
 
 bool TPlaybackContext::OpenComponent(int index) {
