@@ -132,8 +132,7 @@ int TPlaybackContext::DecodeAudio() {
       continue;
     }
     if (!q.Packet) continue;
-    lib::av_packet_move_ref(audioPkt_.get(), q.Packet);
-    lib::av_packet_free(&q.Packet);
+    lib::av_packet_move_ref(audioPkt_.get(), q.Packet.get());
     audioPktPending_ = true;
     if (audioPkt_->pts != AV_NOPTS_VALUE) {
       std::lock_guard lock(audioMutex_);

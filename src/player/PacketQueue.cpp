@@ -1,5 +1,7 @@
 #include "PacketQueue.h"
 
+#include <utility>
+
 #include "runtime/LibraryEntries.h"
 
 namespace qv {
@@ -18,17 +20,14 @@ void TPacketQueue::Start() {
 
 int TPacketQueue::PutEntry(TQueuedPacket entry) {
   std::lock_guard lock(mutex_);
-  if (abort_) {
-    if (entry.Packet) lib::av_packet_free(&entry.Packet);
-    return -1;
-  }
+  if (abort_) return -1;
   size_ += (entry.Packet ? entry.Packet->size : 0) + kNodeBytes;
-  entries_.push_back(entry);
+  entries_.push_back(std::move(entry));
   changed_.notify_one();
   return 0;
 }
 
-int TPacketQueue::Put(AVPacket* packet) { return PutEntry({packet, false}); }
+int TPacketQueue::Put(PacketPtr packet) { return PutEntry({std::move(packet), false}); }
 int TPacketQueue::PutFlush() { return PutEntry({nullptr, true}); }
 
 int TPacketQueue::Get(TQueuedPacket& out, bool block) {
@@ -36,7 +35,7 @@ int TPacketQueue::Get(TQueuedPacket& out, bool block) {
   for (;;) {
     if (abort_) return -1;
     if (!entries_.empty()) {
-      out = entries_.front();
+      out = std::move(entries_.front());
       entries_.pop_front();
       size_ -= (out.Packet ? out.Packet->size : 0) + kNodeBytes;
       return 1;
@@ -54,8 +53,6 @@ void TPacketQueue::Abort() {
 
 void TPacketQueue::Flush() {
   std::lock_guard lock(mutex_);
-  for (auto& e : entries_)
-    if (e.Packet) lib::av_packet_free(&e.Packet);
   entries_.clear();
   size_ = 0;
 }

@@ -6,13 +6,13 @@
 #include <deque>
 #include <mutex>
 
-#include "runtime/MediaHeaders.h"
+#include "runtime/LibraryPtr.h"
 
 namespace qv {
 
 struct TQueuedPacket {
-  AVPacket* Packet = nullptr;  // null for the flush and end markers
-  bool Flush = false;          // "FLUSH": the decoder is to be flushed (after a seek, at start)
+  PacketPtr Packet;    // null for the flush and end markers
+  bool Flush = false;  // "FLUSH": the decoder is to be flushed (after a seek, at start)
 };
 
 class TPacketQueue {
@@ -23,8 +23,8 @@ class TPacketQueue {
   ~TPacketQueue() { Flush(); }
 
   void Start();  // clears the abort flag and puts the flush marker
-  // Takes the packet's reference (a null packet is the end marker). -1 once aborted.
-  int Put(AVPacket* packet);
+  // Takes the packet (a null packet is the end marker). -1 once aborted.
+  int Put(PacketPtr packet);
   int PutFlush();
   // 1 with an entry, 0 when not blocking and empty, -1 once aborted.
   int Get(TQueuedPacket& out, bool block);

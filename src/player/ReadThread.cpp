@@ -271,13 +271,12 @@ void TPlaybackContext::ReadLoop() {
       continue;
     }
     lib::av_packet_move_ref(copy.get(), pkt);
-    // The queues take the packet over.
     if (copy->stream_index == audioIndex_ && audioSt_)
-      audioq_.Put(copy.release());
+      audioq_.Put(std::move(copy));
     else if (copy->stream_index == videoIndex_ && videoSt_)
-      videoq_.Put(copy.release());
+      videoq_.Put(std::move(copy));
     else if (copy->stream_index == subtitleIndex_ && subtitleSt_)
-      subtitleq_.Put(copy.release());
+      subtitleq_.Put(std::move(copy));
   }
 }
 

@@ -63,15 +63,12 @@ void TPlaybackContext::SubtitleThread() {
       std::unique_lock lock(subpqMutex_);
       subpqCond_.wait(lock, [this] { return subpqSize_ < kSubtitleSlots || abortRequest_.load(); });
     }
-    if (abortRequest_.load()) {
-      lib::av_packet_free(&q.Packet);
-      break;
-    }
+    if (abortRequest_.load()) break;
     AVSubtitle sub{};
     int got = 0;
-    const int ret = lib::avcodec_decode_subtitle2(subtitleDec_.get(), &sub, &got, q.Packet);
+    const int ret = lib::avcodec_decode_subtitle2(subtitleDec_.get(), &sub, &got, q.Packet.get());
     const std::int64_t pts = q.Packet->pts;
-    lib::av_packet_free(&q.Packet);
+    q.Packet.reset();
     if (ret < 0 || !got) continue;
     if (sub.format != 0) {  // text subtitles are not drawn
       lib::avsubtitle_free(&sub);

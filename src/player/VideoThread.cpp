@@ -23,12 +23,11 @@ double Now() { return static_cast<double>(lib::av_gettime_relative()) / 1000000.
 }  // namespace
 
 struct TPlaybackContext::TVideoDecoding {
-  AVPacket* Pending = nullptr;  // a packet the decoder did not take yet
-  bool HasFrames = false;       // the decoder may have pictures to give
-  bool Drained = false;         // the end marker was sent
-  bool Skipping = false;        // pictures nothing refers to were skipped since the last one
-  double LastPts = NAN;         // seconds, of the last picture the decoder gave
-  ~TVideoDecoding() { lib::av_packet_free(&Pending); }
+  PacketPtr Pending;       // a packet the decoder did not take yet
+  bool HasFrames = false;  // the decoder may have pictures to give
+  bool Drained = false;    // the end marker was sent
+  bool Skipping = false;   // pictures nothing refers to were skipped since the last one
+  double LastPts = NAN;    // seconds, of the last picture the decoder gave
 };
 
 void TPlaybackContext::HandleVideoFlush() {
@@ -120,12 +119,12 @@ int TPlaybackContext::GetVideoFrame(TVideoDecoding& d, AVFrame* frame) {
       }
       dec->skip_frame = late ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
       if (late) d.Skipping = true;
-      const int ret = lib::avcodec_send_packet(dec, d.Pending);
+      const int ret = lib::avcodec_send_packet(dec, d.Pending.get());
       if (ret == AVERROR(EAGAIN)) {
         d.HasFrames = true;
         continue;
       }
-      lib::av_packet_free(&d.Pending);
+      d.Pending.reset();
       d.HasFrames = true;
       continue;
     }
@@ -154,7 +153,7 @@ int TPlaybackContext::GetVideoFrame(TVideoDecoding& d, AVFrame* frame) {
       lib::avcodec_flush_buffers(dec);
       d.Drained = false;
     }
-    d.Pending = q.Packet;
+    d.Pending = std::move(q.Packet);
   }
 }
 
