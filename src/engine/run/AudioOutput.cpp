@@ -73,12 +73,12 @@ void TAudioOut::MakeResampler(TOutputRun& o, TStreamState& a, const AVFrame* fra
   else if (lib::av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0)
     throw FFmpegException("Out of memory");
   const ChannelLayoutContentsPtr freeLayout(&inLayout);
-  SwrContext* swr = nullptr;
-  if (lib::swr_alloc_set_opts2(&swr, const_cast<AVChannelLayout*>(&enc->ch_layout), enc->sample_fmt,
-                               enc->sample_rate, &inLayout, format, frame->sample_rate, 0,
-                               nullptr) < 0 ||
-      lib::swr_init(swr) < 0) {
-    lib::swr_free(&swr);
+  SwrContext* made = nullptr;
+  const int r = lib::swr_alloc_set_opts2(&made, const_cast<AVChannelLayout*>(&enc->ch_layout),
+                                         enc->sample_fmt, enc->sample_rate, &inLayout, format,
+                                         frame->sample_rate, 0, nullptr);
+  SwrContextPtr swr(made);
+  if (r < 0 || lib::swr_init(swr.get()) < 0) {
     const bool resampling = o.ResampleNeeded || frame->sample_rate != enc->sample_rate ||
                             frame->ch_layout.nb_channels != enc->ch_layout.nb_channels;
     if (resampling)
@@ -89,7 +89,7 @@ void TAudioOut::MakeResampler(TOutputRun& o, TStreamState& a, const AVFrame* fra
                                  lib::av_get_sample_fmt_name(format),
                                  lib::av_get_sample_fmt_name(enc->sample_fmt)));
   }
-  a.Resampler.reset(swr);
+  a.Resampler = std::move(swr);
   a.InFormat = frame->format;
   a.InRate = frame->sample_rate;
   lib::av_channel_layout_uninit(&a.InLayout);

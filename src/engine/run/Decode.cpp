@@ -214,15 +214,16 @@ AVFrame* TDecodeStage::ApplyVolume(int inputIndex, AVFrame* frame) {
   if (!volume) volume = std::make_unique<TVolume>();
   TVolume& v = *volume;
   if (!v.Converter) {
-    SwrContext* swr = nullptr;
-    if (lib::swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate,
-                                 &frame->ch_layout, format, frame->sample_rate, 0, nullptr) < 0 ||
-        lib::swr_init(swr) < 0) {
-      lib::swr_free(&swr);
+    SwrContext* made = nullptr;
+    const int r =
+        lib::swr_alloc_set_opts2(&made, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate,
+                                 &frame->ch_layout, format, frame->sample_rate, 0, nullptr);
+    v.Converter.reset(made);
+    if (r < 0 || lib::swr_init(v.Converter.get()) < 0) {
+      v.Converter.reset();
       throw FFmpegException(Format("Cannot convert %s sample format to %s sample format",
                                    lib::av_get_sample_fmt_name(format), "s16"));
     }
-    v.Converter.reset(swr);
     v.Frame.reset(lib::av_frame_alloc());
     v.View.reset(lib::av_frame_alloc());
     if (!v.Frame || !v.View) throw FFmpegException("Out of memory");
