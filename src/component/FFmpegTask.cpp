@@ -7,11 +7,7 @@
 
 namespace qv {
 
-TFFmpeg::TFFmpeg(int maxFiles)
-    : TCustomFFmpeg(maxFiles),
-      probes_(maxFiles),
-      inputOptions_(maxFiles),
-      outputOptions_(maxFiles) {}
+TFFmpeg::TFFmpeg(int maxFiles) : TCustomFFmpeg(maxFiles), probes_(maxFiles) {}
 
 TFFmpeg::~TFFmpeg() {
   // The run must not outlive the parts of the task it may still reach.
@@ -33,8 +29,14 @@ std::shared_ptr<TFFmpegThread> TFFmpeg::CreateWorkerThread(TThreadPriority prior
   return worker;
 }
 
+int TFFmpeg::CheckedSlot(int slot) const {
+  if (slot < 0 || slot >= MaxFiles()) throw std::out_of_range(Format("no slot %d", slot));
+  return slot;
+}
+
 void TFFmpeg::ResetOutputOptions(int slot) {
-  if (outputOptions_.at(slot)) outputOptions_[slot] = TOutputOptions{};
+  const auto it = outputOptions_.find(CheckedSlot(slot));
+  if (it != outputOptions_.end() && it->second) it->second = TOutputOptions{};
 }
 
 TFFmpegList::TFFmpegList() = default;

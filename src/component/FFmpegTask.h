@@ -3,6 +3,7 @@
 // the output. TFFmpegList (FFmpegList.h) owns the tasks in list order.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,14 +28,16 @@ class TFFmpeg : public TCustomFFmpeg {
 
   // Copies of the records; empty when the slot got none.
   const std::optional<TInputOptions>& InputOptions(int slot) const {
-    return inputOptions_.at(slot);
+    return SlotRecord(inputOptions_, slot);
   }
   const std::optional<TOutputOptions>& OutputOptions(int slot) const {
-    return outputOptions_.at(slot);
+    return SlotRecord(outputOptions_, slot);
   }
-  void SetInputOptions(int slot, const TInputOptions& options) { inputOptions_.at(slot) = options; }
+  void SetInputOptions(int slot, const TInputOptions& options) {
+    inputOptions_[CheckedSlot(slot)] = options;
+  }
   void SetOutputOptions(int slot, const TOutputOptions& options) {
-    outputOptions_.at(slot) = options;
+    outputOptions_[CheckedSlot(slot)] = options;
   }
   // Back to the initial values, when the slot had a copy.
   void ResetOutputOptions(int slot);
@@ -47,8 +50,20 @@ class TFFmpeg : public TCustomFFmpeg {
 
  private:
   std::vector<std::unique_ptr<TAVProbe>> probes_;
-  std::vector<std::optional<TInputOptions>> inputOptions_;
-  std::vector<std::optional<TOutputOptions>> outputOptions_;
+  // Throws std::out_of_range for a slot the task does not have.
+  int CheckedSlot(int slot) const;
+  template <class T>
+  const std::optional<T>& SlotRecord(const std::map<int, std::optional<T>>& records,
+                                     int slot) const {
+    static const std::optional<T> none;
+    const auto it = records.find(CheckedSlot(slot));
+    return it == records.end() ? none : it->second;
+  }
+
+  // Only the slots that got a record: a task has a slot per possible file, most stay empty,
+  // and a long list keeps a task per file. Set while the task is set up, on one thread.
+  std::map<int, std::optional<TInputOptions>> inputOptions_;
+  std::map<int, std::optional<TOutputOptions>> outputOptions_;
   std::string workerName_ = "qv-task";
 };
 

@@ -131,17 +131,17 @@ TEST(TerminateNoticeQueueTest, AllDoneComesLastEvenWhenItArrivesFirst) {
   int wakeups = 0;
   TerminateNoticeQueue queue([&] { ++wakeups; });
   queue.BeginRun(2);
-  queue.Push({-1, true, false, ""});
-  queue.Push({1, true, false, ""});
+  queue.Push({-1, true, false, "", ""});
+  queue.Push({1, true, false, "", ""});
   EXPECT_EQ(queue.TakeNext()->TaskIndex, 1);
   EXPECT_EQ(queue.TakeNext(), std::nullopt);  // task 0 has not ended yet
-  queue.Push({0, false, true, "boom"});
+  queue.Push({0, false, true, "boom", ""});
   EXPECT_EQ(queue.TakeNext()->ErrorMessage, "boom");
   EXPECT_EQ(queue.TakeNext()->TaskIndex, -1);
   EXPECT_EQ(queue.TakeNext(), std::nullopt);
   EXPECT_EQ(wakeups, 3);
   queue.Close();
-  queue.Push({0, true, false, ""});
+  queue.Push({0, true, false, "", ""});
   EXPECT_EQ(queue.TakeNext(), std::nullopt);
 }
 
@@ -152,8 +152,8 @@ TEST(TerminateNoticeQueueTest, OverlappingPushersKeepArrivalOrder) {
   queue.BeginRun(kTasks);
   std::vector<std::thread> threads;
   for (int t = 0; t < kTasks; ++t)
-    threads.emplace_back([&queue, t] { queue.Push({t, true, false, ""}); });
-  threads.emplace_back([&queue] { queue.Push({-1, true, false, ""}); });
+    threads.emplace_back([&queue, t] { queue.Push({t, true, false, "", ""}); });
+  threads.emplace_back([&queue] { queue.Push({-1, true, false, "", ""}); });
   std::vector<int> seen;
   while (static_cast<int>(seen.size()) < kTasks + 1) {
     if (auto info = queue.TakeNext()) seen.push_back(info->TaskIndex);

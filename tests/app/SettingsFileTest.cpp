@@ -121,7 +121,9 @@ TEST(IniFile, AFileThatCannotBeUsedIsNeverReplaced) {
     EXPECT_FALSE(ini.WriteString("skin", "SetSkin", "skin1"));
     EXPECT_EQ(StartupOutputFolder(ini, home), home + "/Video_Directory");
     EXPECT_EQ(fs::symlink_status(path).type(), before);
-    if (size != 0) EXPECT_EQ(fs::file_size(path), size);
+    if (size != 0) {
+      EXPECT_EQ(fs::file_size(path), size);
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
         << "nothing beside the file itself";
   }

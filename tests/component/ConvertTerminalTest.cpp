@@ -115,7 +115,9 @@ TEST(ConvertTerminal, ProgressFitsTheTerminalAndLeavesNothingStale) {
                       columns, "xterm", &status);
     EXPECT_EQ(status, 0) << text;
     EXPECT_NE(text.find("\x1b[2K"), std::string::npos) << "redrawn in place";
-    if (columns == 120) EXPECT_NE(text.find("ETA"), std::string::npos) << text;
+    if (columns == 120) {
+      EXPECT_NE(text.find("ETA"), std::string::npos) << text;
+    }
     // Progress lines never wrap: the erase goes up exactly over them.
     const std::vector<std::string> progress = ProgressLines(text);
     EXPECT_GE(progress.size(), 2u) << text;

@@ -80,8 +80,8 @@ TEST_P(PauseStageTest, NothingIsWrittenWhilePausedAndTheFileIsCompleteAfterResum
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, PauseStageTest, ::testing::Values(rsDrain, rsTrailer),
-                         [](const auto& info) {
-                           return std::string(info.param == rsDrain ? "Drain" : "Trailer");
+                         [](const auto& param) {
+                           return std::string(param.param == rsDrain ? "Drain" : "Trailer");
                          });
 
 class PausedRunTest : public ComponentTest {};

@@ -155,7 +155,9 @@ TEST_F(StressTest, MainThreadOperationsAtRandomMomentsNeverDeadLock) {
     }
     if (paused) encorix.ResumeTasks();
     WaitWhileServing([&] { return taskNotices == tasks && allDoneNotices == 1; });
-    if (!cleared) EXPECT_EQ(FailureOf([&] { encorix.ClearTasks(); }), "");
+    if (!cleared) {
+      EXPECT_EQ(FailureOf([&] { encorix.ClearTasks(); }), "");
+    }
     EXPECT_EQ(taskNotices, tasks);
     EXPECT_EQ(allDoneNotices, 1);
     if (HasFailure()) break;

@@ -32,8 +32,9 @@ void OpenAndMux(const TCustomFFmpeg& job) {
   // The job owns the context; the test only writes through it.
   auto* oc = const_cast<AVFormatContext*>(job.OutputFile(0));
   // A run would open the file now.
-  if (oc->pb == nullptr && (oc->oformat->flags & AVFMT_NOFILE) == 0)
+  if (oc->pb == nullptr && (oc->oformat->flags & AVFMT_NOFILE) == 0) {
     ASSERT_GE(LibraryOpenIO(&oc->pb, oc->url, AVIO_FLAG_WRITE, nullptr, nullptr), 0);
+  }
   ASSERT_GE(lib::avformat_write_header(oc, nullptr), 0);
   ASSERT_GE(lib::av_write_trailer(oc), 0);
 }
