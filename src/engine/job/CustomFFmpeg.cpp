@@ -36,7 +36,6 @@ TCustomFFmpeg::TCustomFFmpeg(int maxFiles) : maxFiles_(maxFiles) {
   inputCodecs_.assign(static_cast<std::size_t>(maxFiles) * kMaxStreams, nullptr);
   outputFiles_.resize(maxFiles);
   outputCodecs_.assign(static_cast<std::size_t>(maxFiles) * kMaxStreams, nullptr);
-  bitstreamFilters_.resize(static_cast<std::size_t>(maxFiles) * kMaxStreams);
   SetDefaults();
 }
 
@@ -45,6 +44,13 @@ TCustomFFmpeg::~TCustomFFmpeg() {
   ReleaseJob();
   OpenEncoders.clear();
   OpenDecoders.clear();
+}
+
+const std::vector<const AVBitStreamFilter*>& TCustomFFmpeg::BitstreamFilters(int file,
+                                                                             int stream) const {
+  static const std::vector<const AVBitStreamFilter*> none;
+  const auto it = bitstreamFilters_.find(file * kMaxStreams + stream);
+  return it == bitstreamFilters_.end() ? none : it->second;
 }
 
 bool TCustomFFmpeg::LibrariesLoaded() const {
@@ -137,7 +143,7 @@ void TCustomFFmpeg::SetDefaults() {
   metaDataMaps_.clear();
   streamIdMap_.fill(0);
   for (auto& chain : pendingBsf_) chain.clear();
-  for (auto& chain : bitstreamFilters_) chain.clear();
+  bitstreamFilters_.clear();
   std::fill(inputTsScale_.begin(), inputTsScale_.end(), 0.0);
   std::fill(inputTsOffset_.begin(), inputTsOffset_.end(), 0);
   // The encoded-frame buffer stays empty: the frame API hands out packets of its own, and

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -133,9 +134,7 @@ class TCustomFFmpeg {
     return outputStreams_;
   }
   // The bitstream filters handed to one stream of an output file.
-  const std::vector<const AVBitStreamFilter*>& BitstreamFilters(int file, int stream) const {
-    return bitstreamFilters_[file * kMaxStreams + stream];
-  }
+  const std::vector<const AVBitStreamFilter*>& BitstreamFilters(int file, int stream) const;
 
   // --- options ---
   // Runs the handler of Name, or the generic path for a name not in the table. Handler
@@ -301,8 +300,9 @@ class TCustomFFmpeg {
   std::vector<TStreamMap> streamMaps_;      // up to MaxFiles x kMaxStreams
   std::vector<TMetaDataMap> metaDataMaps_;  // up to MaxFiles
   std::array<int, kMaxStreams> streamIdMap_{};
-  std::vector<std::vector<const AVBitStreamFilter*>> bitstreamFilters_;  // per output stream
-  std::vector<const AVBitStreamFilter*> pendingBsf_[3];                  // video, audio, subtitle
+  // Per output stream (file x kMaxStreams + stream) that has a chain; few have one.
+  std::map<int, std::vector<const AVBitStreamFilter*>> bitstreamFilters_;
+  std::vector<const AVBitStreamFilter*> pendingBsf_[3];  // video, audio, subtitle
   int inputCount_ = 0;
   int outputCount_ = 0;
   std::vector<std::unique_ptr<TInputStream>> inputStreams_;    // all inputs, file order

@@ -78,7 +78,11 @@ TOutputStream& TCustomFFmpeg::NewStreamRecord(AVFormatContext* oc, int fileIndex
   record->StreamIndex = st->index;
   record->Stream = st;
   auto& pendingChain = pendingBsf_[kind == fkVideo ? 0 : kind == fkAudio ? 1 : 2];
-  bitstreamFilters_[fileIndex * kMaxStreams + st->index] = std::move(pendingChain);
+  const int key = fileIndex * kMaxStreams + st->index;
+  if (pendingChain.empty())
+    bitstreamFilters_.erase(key);
+  else
+    bitstreamFilters_[key] = std::move(pendingChain);
   pendingChain.clear();
   outputStreams_.push_back(std::move(record));
   return *outputStreams_.back();

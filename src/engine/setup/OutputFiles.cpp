@@ -166,7 +166,7 @@ void TCustomFFmpeg::DropOutputStreams(int fileIndex) {
   std::erase_if(outputStreams_, [fileIndex](const std::unique_ptr<TOutputStream>& s) {
     return s->FileIndex == fileIndex;
   });
-  for (int s = 0; s < kMaxStreams; ++s) bitstreamFilters_[fileIndex * kMaxStreams + s].clear();
+  for (int s = 0; s < kMaxStreams; ++s) bitstreamFilters_.erase(fileIndex * kMaxStreams + s);
 }
 
 int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
