@@ -79,10 +79,11 @@ TOptionResult TOptionHolders::SetOnCodecHolders(const std::string& name, const s
 // A scaler context is 53 KB and a long task list keeps a job per task, so the value is checked
 // on a context made for the call and only the flags, all a run takes, are kept.
 TOptionResult TOptionHolders::SetOnScaler(const std::string& name, const std::string& value) {
+  const AVClass* scaler = lib::sws_get_class();
+  const AVOption* o = lib::av_opt_find(&scaler, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
+  if (o == nullptr) return TOptionResult::NotFound;
   SwsContextPtr probe(lib::sws_alloc_context());
   if (!probe) throw FFmpegException("Could not allocate a scaler option holder");
-  const AVOption* o = lib::av_opt_find(probe.get(), name.c_str(), nullptr, 0, 0);
-  if (o == nullptr) return TOptionResult::NotFound;
   // Relative flags ("+accurate_rnd") build on what was set before.
   std::int64_t flags = scalerFlags_;
   if (lib::av_opt_set_int(probe.get(), "sws_flags", flags, 0) < 0 ||

@@ -1,5 +1,6 @@
 // Do-nothing options, refusals and general options.
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -148,7 +149,7 @@ std::vector<TOptionRow> TCustomFFmpeg::GeneralOptions() {
       HandlerRow("map_meta_data", okText, [](J& j, S, S v) { j.AddMetaDataMap(v); }),
       HandlerRow("t", okDuration, [](J& j, S n, S v) { j.SetRecordingTime(DurationValue(n, v)); }),
       // A size below 0 is no limit.
-      Int64Row("fs", &P::FileSizeLimit, {rrClamp, 0, 9223372036854775807.0}),
+      Int64Row("fs", &P::FileSizeLimit, {rrClamp, 0, static_cast<double>(INT64_MAX)}),
       DurationRow("ss", &P::StartTime),
       DurationRow("itsoffset", &P::InputTsOffset),
       HandlerRow("itsscale", okText, [](J& j, S, S v) { j.SetInputTsScale(v); }),

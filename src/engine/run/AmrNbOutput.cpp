@@ -65,7 +65,7 @@ class TAmrNbOutputEncoder final : public TEncoder {
 
 }  // namespace
 
-extern const TEncoderAdapter kAmrNbAdapter;
+extern const TEncoderAdapter kAmrNbAdapter;  // extern: a const at namespace scope is file-local
 const TEncoderAdapter kAmrNbAdapter{
     kAmrNbEncoderName,
     AVMEDIA_TYPE_AUDIO,

@@ -55,8 +55,12 @@ TAudioOut::TAudioOut(TCustomFFmpeg& job, const TPendingOptions& options, const T
     : job_(job), p_(options), tables_(tables), muxer_(muxer) {}
 TAudioOut::~TAudioOut() = default;
 
+void TAudioOut::Start() {
+  streams_.clear();
+  streams_.resize(tables_.Outputs.size());
+}
+
 TAudioOut::TStreamState& TAudioOut::State(const TOutputRun& o) {
-  if (streams_.size() < tables_.Outputs.size()) streams_.resize(tables_.Outputs.size());
   std::unique_ptr<TStreamState>& state = streams_[o.Index];
   if (!state) state = std::make_unique<TStreamState>();
   return *state;
@@ -251,8 +255,7 @@ void TAudioOut::EncodeFifo(TOutputRun& o, TStreamState& a, bool flush) {
 }
 
 void TAudioOut::Flush(TOutputRun& o) {
-  if (o.Index < static_cast<int>(streams_.size()) && streams_[o.Index] &&
-      streams_[o.Index]->Resampler) {
+  if (streams_[o.Index] && streams_[o.Index]->Resampler) {
     TStreamState& a = *streams_[o.Index];
     Resample(o, a, nullptr, 0);
     EncodeFifo(o, a, true);

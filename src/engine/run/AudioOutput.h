@@ -22,6 +22,8 @@ class TAudioOut {
   TAudioOut(const TAudioOut&) = delete;
   TAudioOut& operator=(const TAudioOut&) = delete;
 
+  // Once the run tables are filled, before the first frame.
+  void Start();
   // One decoded frame for an output stream that encodes sound.
   void Output(TOutputRun& o, AVFrame* frame);
   // The end of the stream: what the resampler and the FIFO hold, then the encoder's rest.
@@ -40,7 +42,8 @@ class TAudioOut {
   const TPendingOptions& p_;
   const TRunTables& tables_;
   TMuxer& muxer_;
-  std::vector<std::unique_ptr<TStreamState>> streams_;  // per output run row, made on first use
+  // Per output run row, each made when its stream gets its first frame.
+  std::vector<std::unique_ptr<TStreamState>> streams_;
 };
 
 }  // namespace qv

@@ -57,6 +57,8 @@ bool TTranscoder::Run() {
 
   packet_.reset(lib::av_packet_alloc());
   if (!packet_) throw FFmpegException("Out of memory");
+  audio_.Start();
+  video_.Start();
   decode_.Start();
   firstInputOf_.assign(plan_.InputCount, -1);
   for (std::size_t i = tables_.Inputs.size(); i-- > 0;)

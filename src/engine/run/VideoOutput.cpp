@@ -20,6 +20,11 @@ TVideoOut::TVideoOut(TCustomFFmpeg& job, const TPendingOptions& options, int sca
       muxer_(muxer),
       progress_(progress) {}
 
+void TVideoOut::Start() {
+  encoderFrames_.clear();
+  encoderFrames_.resize(tables_.Outputs.size());
+}
+
 void TVideoOut::Flush(TOutputRun& o) {
   Picture(o, tables_.Inputs[o.Source], nullptr);
   muxer_.SendFrame(o, nullptr);
@@ -109,7 +114,6 @@ void TVideoOut::Output(TOutputRun& o, const TInputRun& in, AVFrame* picture, boo
     if (final == nullptr) return;
   }
   // The encoder takes a reference; the same picture serves every copy.
-  if (encoderFrames_.size() < tables_.Outputs.size()) encoderFrames_.resize(tables_.Outputs.size());
   FramePtr& encoderFrame = encoderFrames_[o.Index];
   if (!encoderFrame) encoderFrame.reset(lib::av_frame_alloc());
   if (!encoderFrame) throw FFmpegException("Out of memory");

@@ -22,6 +22,8 @@ class TVideoOut {
   TVideoOut(TCustomFFmpeg& job, const TPendingOptions& options, int scalerFlags,
             const TRunTables& tables, TMuxer& muxer, TRunProgress& progress);
 
+  // Once the run tables are filled, before the first picture.
+  void Start();
   // One decoded picture of input in for output stream o. Picture null: the end of the stream
   // (what the filter graph still holds).
   void Picture(TOutputRun& o, const TInputRun& in, AVFrame* picture);
